@@ -1,0 +1,83 @@
+#include "pxidrivertools/StringUtil.h"
+
+#include <cstring>
+#include <cwchar>
+#include <limits>
+
+#include "qxkavo/quarks/osSystem.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+constexpr char kThisSourceFile[] = "pxidrivertools\\StringUtil";
+
+using nQXKAVO000::kOsErrorInsufficientBuffer;
+using nQXKAVO000::kOsErrorNoUnicodeTranslation;
+
+void RecordConversionFailure(uint32_t systemError, tStatus& status) {
+  QX_RECORD(status, systemError == kOsErrorNoUnicodeTranslation ? -313325 : -313328);
+}
+
+// Sizes beyond what the system calls take as an int cannot be converted.
+bool FitsInt(size_t units) { return units <= static_cast<size_t>(std::numeric_limits<int>::max() / 8); }
+
+template <typename tChar>
+tChar* AllocateUnits(size_t units, tStatus& status) {
+  return static_cast<tChar*>(NewWithStatus(units * sizeof(tChar), status));
+}
+
+template <typename tString, typename tChar>
+void AssignText(tString& out, const tChar* text, tStatus& status) {
+  try {
+    out.assign(text);
+  } catch (...) {
+    QX_RECORD(status, -52000);
+  }
+}
+}  // namespace
+
+void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus& status) {
+  if (HoldsError(status)) return;
+  const size_t units = std::strlen(text) + 1;
+  if (!FitsInt(units)) {
+    QX_RECORD(status, -313328);
+    return;
+  }
+  wchar_t* buffer = AllocateUnits<wchar_t>(units, status);
+  if (buffer == nullptr) return;
+  uint32_t systemError = 0;
+  if (nQXKAVO000::OsMultiByteToWide(codePageIndex, text, buffer, static_cast<int>(units), &systemError) != 0) {
+    AssignText(out, buffer, status);
+  } else {
+    RecordConversionFailure(systemError, status);
+  }
+  ::operator delete(buffer);
+}
+
+// The UTF-8 result may be larger than the wide text: the buffer starts at two
+// bytes per unit and doubles twice at most.
+void ToNarrow(const wchar_t* text, std::string& out, tStatus& status) {
+  if (HoldsError(status)) return;
+  const size_t units = std::wcslen(text) + 1;
+  if (!FitsInt(units)) {
+    QX_RECORD(status, -313328);
+    return;
+  }
+  for (size_t factor = 1;; factor *= 2) {
+    const size_t bytes = 2 * factor * units;
+    char* buffer = AllocateUnits<char>(bytes, status);
+    if (buffer == nullptr) return;
+    uint32_t systemError = 0;
+    const int written = nQXKAVO000::OsWideToUtf8(text, buffer, static_cast<int>(bytes), &systemError);
+    if (written != 0) AssignText(out, buffer, status);
+    ::operator delete(buffer);
+    if (written != 0) return;
+    if (systemError != kOsErrorInsufficientBuffer || factor >= 4) {
+      RecordConversionFailure(systemError, status);
+      return;
+    }
+  }
+}
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

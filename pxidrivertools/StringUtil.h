@@ -1,0 +1,20 @@
+// Conversions between the library's 8-bit text and the wide text of the
+// operating system's registry, file and library-name interfaces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pxidrivertools/StatusChainedAllocators.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+
+constexpr uint32_t kCodePageAnsi = 0;
+constexpr uint32_t kCodePageUtf8 = 1;
+
+void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus& status);
+void ToNarrow(const wchar_t* text, std::string& out, tStatus& status);
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

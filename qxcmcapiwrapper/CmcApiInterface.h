@@ -1,0 +1,26 @@
+// The calls this system makes into the chassis management controller
+// library "qxcmcapi.dll". Every entry returns an i32 status: 0 success.
+#pragma once
+
+#include <cstdint>
+
+namespace nQXHALVEK100 {
+namespace nCmcApi {
+
+// Code the library reports when a fan has no status value of its own; the
+// fan's status entry then tells.
+constexpr int32_t kNoFanStatus = -313116;
+
+extern "C" {
+using tOpenSession = int32_t (*)(const char* address, uint64_t* session);
+using tCloseSession = int32_t (*)(uint64_t session);
+// size: in, the buffer size; after a failure, the size the string needs.
+using tGetAttributeString = int32_t (*)(uint64_t session, uint32_t attribute, uint32_t index, char* buffer,
+                                        uint32_t* size);
+using tGetAttributeD64 = int32_t (*)(uint64_t session, uint32_t attribute, uint32_t index, double* value);
+using tGetAttributeU32 = int32_t (*)(uint64_t session, uint32_t attribute, uint32_t index, uint32_t* value);
+using tSetAttributeU32 = int32_t (*)(uint64_t session, uint32_t attribute, uint32_t index, uint32_t value);
+}
+
+}  // namespace nCmcApi
+}  // namespace nQXHALVEK100

@@ -1,0 +1,31 @@
+// Platform layer: debugger output, the operating-system version and text
+// conversion between 8-bit code pages and wide text.
+#pragma once
+
+#include <cstdint>
+
+namespace nQXHALVEK100 {
+namespace nQXKAVO000 {
+
+// Sends a text to the debugger (standard error on POSIX).
+void OsDebugOutput(const char* text);
+
+// The Windows version as GetVersionEx reports it; false when the query fails.
+// POSIX answers 5.1: the registry view flag applies (as from 5.1 on) and the
+// administrator check for processor load does not (as before 6.0).
+bool OsGetVersion(uint32_t* major, uint32_t* minor);
+
+// System error numbers the conversions report, as on Windows.
+constexpr uint32_t kOsErrorInsufficientBuffer = 122;
+constexpr uint32_t kOsErrorNoUnicodeTranslation = 1113;
+
+// Code page index: 0 the system's ANSI code page, 1 UTF-8 (both UTF-8 on
+// POSIX). As MultiByteToWideChar(cp, 0, text, -1, buffer, capacity): the
+// number of wide units written including the terminator, or 0 with *error.
+int OsMultiByteToWide(uint32_t codePageIndex, const char* text, wchar_t* buffer, int capacity, uint32_t* error);
+
+// As WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, capacity, NULL, NULL).
+int OsWideToUtf8(const wchar_t* text, char* buffer, int capacity, uint32_t* error);
+
+}  // namespace nQXKAVO000
+}  // namespace nQXHALVEK100

@@ -1,0 +1,203 @@
+#include "source/cDeviceManager.h"
+
+#include <new>
+#include <string>
+
+namespace nQXHALVEK100 {
+namespace {
+constexpr char kThisSourceFile[] = "source\\cDeviceManager";
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+}  // namespace
+
+// The one session manager; built first among the library's static objects
+// and destroyed last.
+cDeviceManager gDeviceManager;
+
+cDeviceManager& cDeviceManager::Instance() { return gDeviceManager; }
+
+cDeviceManager::cDeviceManager() : constructionStatus_(FreshStatus()) {
+  tStatus local = FreshStatus();
+  void* memory = NewWithStatus(sizeof(nQXKAVO000::tOsMutex), local);
+  if (memory != nullptr) {
+    mutex_ = new (memory) nQXKAVO000::tOsMutex();
+    if (!mutex_->Create()) QX_RECORD(local, -52000);
+  }
+  if (HoldsError(local)) MergeStatus(constructionStatus_, local);
+}
+
+cDeviceManager::~cDeviceManager() {
+  for (auto& entry : sessions_) delete entry.second;
+  sessions_.clear();
+  delete mutex_;
+}
+
+cDeviceManager::tDeviceCall::~tDeviceCall() {
+  if (device_ != nullptr) manager_.EndDeviceCall(device_);
+}
+
+uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOptions, tStatus& status) {
+  if (HoldsError(constructionStatus_)) {
+    MergeStatus(status, constructionStatus_);
+    return 0;
+  }
+  if (HoldsError(status)) return 0;
+  nQXKAVO000::tMutexHold hold(*mutex_);
+
+  // A wrapper may outlive the last session while attribute calls still run.
+  if (entryCount_ == 0 && cfgApi_ == nullptr) {
+    cfgApi_ = NewObjectWithStatus<cCfgApiWrapper>(status);
+    if (HoldsError(status)) {
+      DestroyCfgApi();
+      return 0;
+    }
+  }
+
+  std::string upperName;
+  try {
+    upperName = resourceName;
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, -52000);
+  }
+  for (char& c : upperName) c = UpperAscii(c);
+
+  uint32_t handle = 0;
+  if (!HoldsError(status) && FindSharedDevice(resourceName, openOptions, &handle, status) != nullptr) return handle;
+
+  iDevice* device = HoldsError(status) ? nullptr : CreateDevice(upperName.c_str(), openOptions, status);
+  if (HoldsError(status) || device == nullptr) {
+    if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
+    if (device == nullptr && !HoldsError(status)) QX_RECORD(status, -25004);
+    delete device;
+    return 0;
+  }
+
+  handle = NextHandle();
+  try {
+    sessions_.emplace(handle, device);
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, -52000);
+    delete device;
+    if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
+    return 0;
+  }
+  ++entryCount_;
+  return handle;
+}
+
+// The reuse scan: a device whose own resource name equals the caller's name
+// in any letter case and whose open options are equal.
+iDevice* cDeviceManager::FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle,
+                                          tStatus& status) {
+  for (auto& entry : sessions_) {
+    iDevice* device = entry.second;
+    std::string name;
+    device->GetResourceName(name, status);
+    if (HoldsError(status)) {
+      ClearStatus(status);
+      continue;
+    }
+    if (EqualIgnoringCase(name, resourceName) && device->openOptions_ == openOptions) {
+      ++device->referenceCount_;
+      *handle = entry.first;
+      return device;
+    }
+  }
+  return nullptr;
+}
+
+// One more than the largest open handle; once that would wrap to 0, the
+// lowest free handle instead, so a successful open never returns 0.
+uint32_t cDeviceManager::NextHandle() const {
+  if (sessions_.empty()) return 1;
+  const uint32_t largest = sessions_.rbegin()->first;
+  if (largest != UINT32_MAX) return largest + 1;
+  uint32_t candidate = 1;
+  for (const auto& entry : sessions_) {
+    if (entry.first != candidate) break;
+    ++candidate;
+  }
+  return candidate;
+}
+
+iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
+  if (HoldsError(constructionStatus_)) {
+    MergeStatus(status, constructionStatus_);
+    return nullptr;
+  }
+  if (HoldsError(status)) return nullptr;
+  nQXKAVO000::tMutexHold hold(*mutex_);
+  const auto found = sessions_.find(sessionHandle);
+  if (found == sessions_.end()) {
+    QX_RECORD(status, -25003);
+    return nullptr;
+  }
+  return found->second;
+}
+
+cDeviceManager::tDeviceCall cDeviceManager::BeginDeviceCall(uint32_t sessionHandle, tStatus& status) {
+  if (HoldsError(constructionStatus_)) {
+    MergeStatus(status, constructionStatus_);
+    return tDeviceCall(*this, nullptr);
+  }
+  if (HoldsError(status)) return tDeviceCall(*this, nullptr);
+  nQXKAVO000::tMutexHold hold(*mutex_);
+  const auto found = sessions_.find(sessionHandle);
+  if (found == sessions_.end()) {
+    QX_RECORD(status, -25003);
+    return tDeviceCall(*this, nullptr);
+  }
+  ++found->second->callsInFlight_;
+  ++callsInFlight_;
+  return tDeviceCall(*this, found->second);
+}
+
+// A device whose last session was closed during the call is destroyed by the
+// call that finishes last, and with it a configuration wrapper no session
+// needs any more.
+void cDeviceManager::EndDeviceCall(iDevice* device) {
+  nQXKAVO000::tMutexHold hold(*mutex_);
+  --device->callsInFlight_;
+  --callsInFlight_;
+  if (device->referenceCount_ == 0 && device->callsInFlight_ == 0) delete device;
+  if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
+}
+
+void cDeviceManager::CloseSession(uint32_t sessionHandle) {
+  if (sessionHandle == 0 || HoldsError(constructionStatus_)) return;
+  iDevice* orphan = nullptr;
+  {
+    nQXKAVO000::tMutexHold hold(*mutex_);
+    const auto found = sessions_.find(sessionHandle);
+    if (found != sessions_.end()) {
+      iDevice* device = found->second;
+      if (--device->referenceCount_ == 0) {
+        sessions_.erase(found);
+        --entryCount_;
+        if (device->callsInFlight_ == 0) orphan = device;
+      }
+    }
+    // The device goes before the configuration wrapper it may still use.
+    if (orphan != nullptr) delete orphan;
+    if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
+  }
+}
+
+void cDeviceManager::ReleaseCfgApiWhenIdle() {
+  if (callsInFlight_ == 0) DestroyCfgApi();
+}
+
+void cDeviceManager::DestroyCfgApi() {
+  delete cfgApi_;
+  cfgApi_ = nullptr;
+}
+
+}  // namespace nQXHALVEK100
