@@ -18,8 +18,9 @@
 #define QXHALVEK_CALL
 #endif
 
+/* QXHALVEK_STATIC: the library's code is linked into the program itself. */
 #ifndef QXHALVEK_API
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(QXHALVEK_STATIC)
 #define QXHALVEK_API __declspec(dllimport)
 #else
 #define QXHALVEK_API

@@ -80,7 +80,7 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
     return 0;
   }
 
-  handle = NextHandle();
+  handle = ChooseSessionHandle(sessions_);
   try {
     sessions_.emplace(handle, device);
   } catch (const std::bad_alloc&) {
@@ -114,14 +114,14 @@ iDevice* cDeviceManager::FindSharedDevice(const char* resourceName, uint32_t ope
   return nullptr;
 }
 
-// One more than the largest open handle; once that would wrap to 0, the
-// lowest free handle instead, so a successful open never returns 0.
-uint32_t cDeviceManager::NextHandle() const {
-  if (sessions_.empty()) return 1;
-  const uint32_t largest = sessions_.rbegin()->first;
+// Numbers are never reused while a higher one is open; a successful open
+// never returns 0, the value of a failed one.
+uint32_t ChooseSessionHandle(const std::map<uint32_t, iDevice*>& sessions) {
+  if (sessions.empty()) return 1;
+  const uint32_t largest = sessions.rbegin()->first;
   if (largest != UINT32_MAX) return largest + 1;
   uint32_t candidate = 1;
-  for (const auto& entry : sessions_) {
+  for (const auto& entry : sessions) {
     if (entry.first != candidate) break;
     ++candidate;
   }

@@ -14,6 +14,10 @@
 
 namespace nQXHALVEK100 {
 
+// The handle for a new session: 1 for an empty table, else one more than the
+// largest open handle; once that would wrap to 0, the lowest free handle.
+uint32_t ChooseSessionHandle(const std::map<uint32_t, iDevice*>& sessions);
+
 class cDeviceManager {
  public:
   // A device borrowed for one attribute call. The reference it holds keeps
@@ -51,7 +55,6 @@ class cDeviceManager {
 
  private:
   iDevice* FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle, tStatus& status);
-  uint32_t NextHandle() const;
   void DestroyCfgApi();
   void ReleaseCfgApiWhenIdle();
   void EndDeviceCall(iDevice* device);

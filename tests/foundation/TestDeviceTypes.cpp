@@ -1,0 +1,148 @@
+#include "tests/foundation/TestDeviceTypes.h"
+
+#include <cstring>
+
+namespace qxtest {
+
+std::atomic<int> gLiveTestDevices{0};
+std::atomic<int> gShadowedTypeCalls{0};
+std::function<void()> gBlockingHook;
+
+namespace {
+using nQXHALVEK100::iDevice;
+using nQXHALVEK100::tDeviceTypeRegistration;
+using nQXHALVEK100::tDeviceTypeRegistrar;
+using nQXHALVEK100::tStatus;
+constexpr char kThisSourceFile[] = "tests\\TestDeviceTypes";
+
+bool StartsWith(const char* name, const char* prefix) { return std::strncmp(name, prefix, std::strlen(prefix)) == 0; }
+
+class tTestDevice : public iDevice {
+ public:
+  tTestDevice(const char* name, uint32_t openOptions) : iDevice(0, openOptions), name_(name) {
+    const std::string lowerSuffix = "#LOWER";
+    if (name_.size() >= lowerSuffix.size() &&
+        name_.compare(name_.size() - lowerSuffix.size(), lowerSuffix.size(), lowerSuffix) == 0) {
+      for (char& c : name_) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    ++gLiveTestDevices;
+  }
+  ~tTestDevice() override { --gLiveTestDevices; }
+
+  void GetResourceName(std::string& name, tStatus& status) override {
+    if (!nQXHALVEK100::HoldsError(status)) name = name_;
+  }
+
+  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override {
+    if (nQXHALVEK100::HoldsError(status)) return;
+    switch (attributeId) {
+      case kTestU32:
+        *value = 42 + index;
+        return;
+      case kTestWarningU32:
+        *value = 7;
+        QX_RECORD(status, 24900);
+        return;
+      case kTestBlocking:
+        if (gBlockingHook) gBlockingHook();
+        *value = 99;
+        return;
+      case kTestWork:
+        *value = Work(index);
+        return;
+      case kTestSetU32:
+        *value = stored_;
+        return;
+      default:
+        QX_RECORD(status, -25001);
+    }
+  }
+
+  void SetU32(uint32_t attributeId, uint32_t, const uint32_t* value, tStatus& status) override {
+    if (nQXHALVEK100::HoldsError(status)) return;
+    if (attributeId != kTestSetU32) {
+      QX_RECORD(status, -25001);
+      return;
+    }
+    stored_ = *value;
+  }
+
+  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override {
+    if (nQXHALVEK100::HoldsError(status)) return;
+    if (attributeId != kTestText || index == 0xFFFF) {
+      QX_RECORD(status, -25001);
+      return;
+    }
+    value.clear();
+    for (uint32_t i = 0; i < index; ++i) value.push_back(static_cast<char>('a' + i % 26));
+  }
+
+ private:
+  // A fixed amount of arithmetic standing in for a device reading.
+  static uint32_t Work(uint32_t seed) {
+    uint32_t x = seed + 1;
+    for (int i = 0; i < 2000; ++i) x = x * 1664525u + 1013904223u;
+    return x;
+  }
+
+  std::string name_;
+  uint32_t stored_ = 0;
+};
+
+iDevice* CreateTestDevice(const char* name, uint32_t openOptions, tStatus& status) {
+  if (!StartsWith(name, "TEST")) {
+    QX_RECORD(status, -25002);
+    return nullptr;
+  }
+  return new tTestDevice(name, openOptions);
+}
+
+iDevice* CreateWarningDevice(const char* name, uint32_t openOptions, tStatus& status) {
+  if (!StartsWith(name, "WARN")) {
+    QX_RECORD(status, -25002);
+    return nullptr;
+  }
+  QX_RECORD(status, 24905);
+  return new tTestDevice(name, openOptions);
+}
+
+iDevice* CreateNothing(const char* name, uint32_t, tStatus& status) {
+  if (!StartsWith(name, "NULL")) QX_RECORD(status, -25002);
+  return nullptr;
+}
+
+iDevice* CreateFailing(const char* name, uint32_t, tStatus& status) {
+  QX_RECORD(status, StartsWith(name, "FAIL") ? -25000 : -25002);
+  return nullptr;
+}
+
+iDevice* CreateShadowed(const char* name, uint32_t openOptions, tStatus& status) {
+  if (!StartsWith(name, "SHADOWED")) {
+    QX_RECORD(status, -25002);
+    return nullptr;
+  }
+  return new tTestDevice(name, openOptions);
+}
+
+iDevice* CreateShadowing(const char*, uint32_t, tStatus& status) {
+  ++gShadowedTypeCalls;  // never asked: its priority is taken by the earlier record
+  QX_RECORD(status, -25000);
+  return nullptr;
+}
+
+void DescribeNothing(const char*, std::list<std::string>&, tStatus&) {}
+
+tDeviceTypeRegistration gTestType = {nullptr, &CreateTestDevice, &DescribeNothing, 10};
+tDeviceTypeRegistration gWarningType = {nullptr, &CreateWarningDevice, &DescribeNothing, 11};
+tDeviceTypeRegistration gNullType = {nullptr, &CreateNothing, &DescribeNothing, 12};
+tDeviceTypeRegistration gShadowedType = {nullptr, &CreateShadowed, &DescribeNothing, 13};
+tDeviceTypeRegistration gShadowingType = {nullptr, &CreateShadowing, &DescribeNothing, 13};
+tDeviceTypeRegistration gFailingType = {nullptr, &CreateFailing, &DescribeNothing, 14};
+
+const tDeviceTypeRegistrar gRegistrars[] = {
+    tDeviceTypeRegistrar(&gTestType),     tDeviceTypeRegistrar(&gWarningType),   tDeviceTypeRegistrar(&gNullType),
+    tDeviceTypeRegistrar(&gShadowedType), tDeviceTypeRegistrar(&gShadowingType), tDeviceTypeRegistrar(&gFailingType),
+};
+}  // namespace
+
+}  // namespace qxtest

@@ -1,0 +1,34 @@
+// Device types that only the foundation tests link. They claim names before
+// the library's own types (priorities below 100):
+//   "TEST..."      a test device whose resource name is the name as opened,
+//                  upper-cased, unless it ends in "#LOWER" (then lower-cased)
+//   "WARN..."      a device whose create function also records a warning
+//   "NULL..."      declined by returning null without an error
+//   "FAIL..."      refused with -25000, which ends the probe
+//   "SHADOWED..."  claimed by the first of two types of equal priority only
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "source/iDevice.h"
+
+namespace qxtest {
+
+// Counts of the test devices alive and created, for lifetime checks.
+extern std::atomic<int> gLiveTestDevices;
+extern std::atomic<int> gShadowedTypeCalls;
+
+// Attribute identifiers the test device answers.
+constexpr uint32_t kTestU32 = 0x7001;         // GetU32: 42 + index
+constexpr uint32_t kTestWarningU32 = 0x7002;  // GetU32: writes 7 and records warning 24900
+constexpr uint32_t kTestText = 0x7003;        // GetSTR: index characters 'a'..; index 0xFFFF: error -25001
+constexpr uint32_t kTestBlocking = 0x7004;    // GetU32: runs gBlockingHook, then writes 99
+constexpr uint32_t kTestWork = 0x7005;        // GetU32: a fixed amount of computation (benchmarks)
+constexpr uint32_t kTestSetU32 = 0x7006;      // SetU32: stores the value; GetU32 of it reads it back
+
+// Runs inside a kTestBlocking read, on the reading thread.
+extern std::function<void()> gBlockingHook;
+
+}  // namespace qxtest
