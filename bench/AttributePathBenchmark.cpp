@@ -1,0 +1,59 @@
+// The attribute path: an exported getter on a test device against a direct
+// call of the same device operation, on one thread and on several threads
+// sharing one session. The session lookup holds the manager's lock only for
+// the lookup and the reference it takes, so readings on different threads do
+// not queue behind each other.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "qxhalvek.h"
+#include "source/cDeviceManager.h"
+#include "tests/foundation/TestDeviceTypes.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+uint32_t gSession = 0;
+
+void ExportedGetter(benchmark::State& state) {
+  uint32_t value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QxHalvek_GetIndexedAttributeU32(gSession, qxtest::kTestWork, 1, &value));
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void DirectDeviceCall(benchmark::State& state) {
+  nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
+  nQXHALVEK100::iDevice* device = nQXHALVEK100::cDeviceManager::Instance().GetDevice(gSession, status);
+  uint32_t value = 0;
+  for (auto _ : state) {
+    nQXHALVEK100::tStatus call = nQXHALVEK100::FreshStatus();
+    device->GetU32(qxtest::kTestWork, 1, &value, call);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+int ThreadCount() { return static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qxtest::SimulatedSystem system("{}");
+  if (QxHalvek_OpenSession("TESTBENCH", &gSession) != 0) {
+    std::fputs("cannot open the benchmark session (is the simulated configuration library built?)\n", stderr);
+    return 1;
+  }
+  benchmark::RegisterBenchmark("DirectDeviceCall", DirectDeviceCall)->Threads(1)->Threads(ThreadCount())->UseRealTime();
+  benchmark::RegisterBenchmark("ExportedGetter", ExportedGetter)->Threads(1)->Threads(ThreadCount())->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  QxHalvek_CloseSession(gSession);
+  return 0;
+}
