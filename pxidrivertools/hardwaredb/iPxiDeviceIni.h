@@ -1,0 +1,59 @@
+// The common base of every hardware-description record: one INI description
+// file, loaded and parsed, seen through a small virtual interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pxidrivertools/inifile/cIniFile.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+
+// Records are built empty (default constructor, no status record: allocate
+// them with NewObjectWithStatusNoArgs), loaded once with Load and read-only
+// afterwards. Every operation that takes a status record returns at once when
+// it already holds an error.
+class iPxiDeviceIni : public cIniFile {
+ public:
+  ~iPxiDeviceIni() override = default;
+
+  // Loads the file with the flags the record class asks for (bit 0 from
+  // WantsLoadOption0, bit 1 from WantsCaseSensitiveNames, the others as
+  // passed), then runs ParseDescription.
+  void Load(const char* path, uint32_t flags, tStatus& status) override;
+  // Loaded and parsed exactly once: the wide Load ends in the narrow one.
+  void Load(const wchar_t* path, uint32_t flags, tStatus& status) override;
+
+  // The two strings by which the database files the record.
+  virtual void GetVendor(std::string& out, tStatus& status) const = 0;
+  virtual void GetModel(std::string& out, tStatus& status) const = 0;
+  // Whether this library can monitor the product; never fails.
+  virtual bool SupportsHalvek() const;
+  // Reads what the class keeps and checks that the file is a description of
+  // the class's kind; records an error if not.
+  virtual void ParseDescription(tStatus& status) = 0;
+  virtual bool WantsLoadOption0() const;
+  // True: names match case-sensitively; false: in any letter case.
+  virtual bool WantsCaseSensitiveNames() const;
+
+ protected:
+  iPxiDeviceIni() = default;
+
+  uint32_t LoadFlagsFor(uint32_t flags) const;
+
+  // Support flags read on a private status record: a missing, blank or
+  // unreadable key means "not supported"; otherwise value != 0.
+  bool ReadSignedSupportFlag(const char* section, const char* key) const;
+  bool ReadUnsignedSupportFlag(const char* section, const char* key) const;
+
+  // A Yes/No key: exactly "Yes" is true, "No" false; a missing key gives false
+  // and the status record is reset; any other value records -313323.
+  void ReadYesNo(const char* section, const char* key, bool* out, tStatus& status) const;
+
+  // Resets an optional reader's -313322 (missing key) in the record.
+  static void ForgetMissingKey(tStatus& status);
+};
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

@@ -1,0 +1,53 @@
+// The INI text parser: turns one INI file into a table of sections and keys
+// and answers raw lookups on it. Plain C style: heap records with explicit
+// free functions and integer return codes; no exceptions, no status record.
+#pragma once
+
+#include <cstdint>
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+
+// Return codes: 0 or positive is success (lookups: 1 found, 0 not found).
+constexpr int32_t kIniFound = 1;
+constexpr int32_t kIniNotFound = 0;
+constexpr int32_t kIniErrorUnsupportedEncoding = -3;  // UTF-16 or UTF-32 byte-order mark
+constexpr int32_t kIniErrorOutOfMemory = -12;
+constexpr int32_t kIniErrorOpen = -5001;
+constexpr int32_t kIniErrorRead = -5002;
+constexpr int32_t kIniErrorNotI32 = -5021;
+constexpr int32_t kIniErrorNotU32 = -5022;
+
+struct tIniParser;
+
+// An empty parser (names compared without regard to case); null when out of
+// memory.
+tIniParser* CreateIniParser();
+
+// Frees every section, key, name and value and the parser itself; accepts null.
+void FreeIniParser(tIniParser* parser);
+
+// 0 (default): section and key names match without regard to ASCII case and
+// surrounding blanks; 1: byte-exact. Set it before parsing.
+void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive);
+
+// Reads the file (binary, so CR and LF reach the parser) into the table;
+// earlier content is discarded first. A parse that fails part-way keeps what
+// was read so far.
+int32_t ParseIniFile(tIniParser* parser, const wchar_t* path);
+
+// 1 when the key exists in the section, else 0.
+int32_t FindIniKey(tIniParser* parser, const char* section, const char* key);
+
+// 1 and the value with escapes resolved; 0 and null when the section or key
+// does not exist; -12 when out of memory. The text lives in the parser's value
+// buffer until the next value lookup on the same parser.
+int32_t GetIniValue(tIniParser* parser, const char* section, const char* key, const char** text);
+
+// 1 and the number; 0 when missing or blank; -5021 / -5022 when the raw value
+// is not a valid decimal number of that kind.
+int32_t GetIniI32(tIniParser* parser, const char* section, const char* key, int32_t* out);
+int32_t GetIniU32(tIniParser* parser, const char* section, const char* key, uint32_t* out);
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

@@ -1,0 +1,70 @@
+// The INI file object through which the rest of the system reads an INI file:
+// owns one parser, loads a file by narrow (UTF-8) or wide path and offers
+// typed readers that report every problem through the status record.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "pxidrivertools/StatusChainedAllocators.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+
+struct tIniParser;
+
+// Load flags. Bit 0 is kept for the records that ask for it and has no effect
+// on reading; bit 1 makes section and key names case-sensitive.
+constexpr uint32_t kIniLoadOption0 = 0x1;
+constexpr uint32_t kIniLoadCaseSensitive = 0x2;
+
+class cIniFile {
+ public:
+  cIniFile() = default;
+  virtual ~cIniFile();
+  cIniFile(const cIniFile&) = delete;
+  cIniFile& operator=(const cIniFile&) = delete;
+
+  // -313315 for a null or empty path, -313314 when the parser cannot be
+  // created, -313316 when the file cannot be opened or parsed (the parser
+  // stays attached with whatever was read).
+  virtual void Load(const char* path, uint32_t flags, tStatus& status);
+  // Converts the path to UTF-8 and calls the narrow Load through the virtual
+  // table, so a derived record's narrow Load runs.
+  virtual void Load(const wchar_t* path, uint32_t flags, tStatus& status);
+
+  // Every reader records -313317 when no file is loaded and leaves its output
+  // untouched on failure (list readers keep the items appended before).
+  bool HasKey(const char* section, const char* key, tStatus& status) const;
+  // -313322 missing; -313320 parser failure.
+  void GetString(const char* section, const char* key, std::string& out, tStatus& status) const;
+  // Hexadecimal as "%x" reads it; -313323 when not of that form.
+  void GetHex(const char* section, const char* key, uint32_t* out, tStatus& status) const;
+  // Decimal numbers on the raw value; -313322 missing or blank, -313320 not a
+  // number of the kind.
+  void GetInt(const char* section, const char* key, int32_t* out, tStatus& status) const;
+  void GetUInt(const char* section, const char* key, uint32_t* out, tStatus& status) const;
+  // Comma-separated decimal numbers appended to out; -313323 at the first item
+  // that is not a number.
+  void GetIntList(const char* section, const char* key, std::list<int32_t>& out, tStatus& status) const;
+  // Comma-separated texts appended to out as they stand.
+  void GetStringList(const char* section, const char* key, std::list<std::string>& out, tStatus& status) const;
+
+  bool IsLoaded() const { return parser_ != nullptr; }
+  const std::string& GetPath() const { return path_; }
+  const std::wstring& GetWidePath() const { return widePath_; }
+  uint32_t GetLoadFlags() const { return loadFlags_; }
+
+ private:
+  void Unload();
+  bool CheckLoaded(tStatus& status) const;
+
+  std::string path_;
+  std::wstring widePath_;
+  tIniParser* parser_ = nullptr;
+  uint32_t loadFlags_ = 0;
+};
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100
