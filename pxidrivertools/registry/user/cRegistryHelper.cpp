@@ -1,0 +1,107 @@
+#include "pxidrivertools/registry/user/cRegistryHelper.h"
+
+#include <cstring>
+#include <new>
+
+#include "qxkavo/quarks/osRegistry.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+constexpr char kThisSourceFile[] = "pxidrivertools\\registry\\user\\cRegistryHelper";
+constexpr char kMemorySourceFile[] = "qxkavo/quarks/memory";
+
+struct tErrorCode {
+  uint32_t systemError;
+  int32_t code;
+};
+
+constexpr tErrorCode kErrorCodes[] = {
+    {997, 52011},          // ERROR_IO_PENDING (a warning)
+    {8, -52000},           // ERROR_NOT_ENOUGH_MEMORY
+    {1450, -52000},        // ERROR_NO_SYSTEM_RESOURCES
+    {50, -52002},          // ERROR_NOT_SUPPORTED
+    {1, -52002},           // ERROR_INVALID_FUNCTION
+    {31, -52003},          // ERROR_GEN_FAILURE
+    {1117, -52003},        // ERROR_IO_DEVICE
+    {87, -52005},          // ERROR_INVALID_PARAMETER
+    {2, -52006},           // ERROR_FILE_NOT_FOUND
+    {121, -52007},         // ERROR_SEM_TIMEOUT
+    {1359, -52008},        // ERROR_INTERNAL_ERROR
+    {5, -52009},           // ERROR_ACCESS_DENIED
+    {21, -52010},          // ERROR_NOT_READY
+    {1617, -52020},        // ERROR_DEVICE_REMOVED
+    {38, -52012},          // ERROR_HANDLE_EOF
+    {122, -52019},         // ERROR_INSUFFICIENT_BUFFER
+    {639, -52021},         // ERROR_INSUFFICIENT_POWER
+    {183, -52013},         // ERROR_ALREADY_EXISTS
+    {0xE0000204, -52006},  // ERROR_KEY_DOES_NOT_EXIST (device installation)
+};
+
+int32_t CodeOfSystemError(uint32_t systemError) {
+  for (const tErrorCode& entry : kErrorCodes) {
+    if (entry.systemError == systemError) return entry.code;
+  }
+  return -52003;
+}
+
+// The second read: the value into a buffer of the size the first read gave,
+// with room for a wide terminator after it.
+void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t needed, uint32_t* type,
+                     uint64_t* size, tStatus& status) {
+  const size_t capacity = static_cast<size_t>(needed) + sizeof(wchar_t);
+  auto* buffer = static_cast<unsigned char*>(::operator new(capacity, std::nothrow));
+  if (buffer == nullptr) {
+    SetStatusCode(status, -52000, kComponentName, kMemorySourceFile, __LINE__);
+    return nullptr;
+  }
+  uint32_t valueType = 0;
+  uint32_t got = needed;
+  const uint32_t error = nQXKAVO000::OsQueryValue(key, valueName, &valueType, buffer, &got);
+  if (error != 0) {
+    cRegistryHelper::RecordSystemError(error, status);
+    ::operator delete(buffer);
+    *size = 0;
+    return nullptr;
+  }
+  std::memset(buffer + got, 0, sizeof(wchar_t));
+  *type = valueType;
+  *size = got;
+  return buffer;
+}
+}  // namespace
+
+void* cRegistryHelper::ReadValue(const wchar_t* subKey, const wchar_t* valueName, uint32_t* type, uint64_t* size,
+                                 tStatus& status) {
+  if (HoldsError(status)) return nullptr;
+  uint32_t ignoredType = 0;
+  uint64_t ignoredSize = 0;
+  if (type == nullptr) type = &ignoredType;
+  if (size == nullptr) size = &ignoredSize;
+  nQXKAVO000::tOsKey key = nullptr;
+  uint32_t error = nQXKAVO000::OsOpenMachineKey(subKey, nQXKAVO000::kKeyRead, &key);
+  if (error != 0) {
+    RecordSystemError(error, status);
+    return nullptr;
+  }
+  uint32_t needed = 0;
+  error = nQXKAVO000::OsQueryValue(key, valueName, nullptr, nullptr, &needed);
+  void* value = nullptr;
+  if (error != 0) {
+    RecordSystemError(error, status);
+  } else {
+    value = ReadIntoBuffer(key, valueName, needed, type, size, status);
+  }
+  nQXKAVO000::OsCloseKey(key);
+  return value;
+}
+
+void cRegistryHelper::FreeValue(void* value) { ::operator delete(value); }
+
+void cRegistryHelper::RecordSystemError(uint32_t systemError, tStatus& status) {
+  if (systemError == 0) return;
+  QX_RECORD(status, CodeOfSystemError(systemError));
+}
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100
