@@ -1,0 +1,240 @@
+#include "sim/common/SimModel.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "sim/common/SimPlatform.h"
+
+namespace qxsim {
+namespace fs = std::filesystem;
+namespace {
+
+// What identifies the file a model came from: when any of it changes, the
+// file is read again.
+struct tFileStamp {
+  bool named = false;
+  fs::path path;
+  bool exists = false;
+  fs::file_time_type modified{};
+  uintmax_t size = 0;
+
+  bool operator==(const tFileStamp& other) const {
+    return named == other.named && path == other.path && exists == other.exists && modified == other.modified &&
+           size == other.size;
+  }
+};
+
+tFileStamp CurrentStamp() {
+  tFileStamp stamp;
+  stamp.named = ModelPathFromEnvironment(stamp.path);
+  if (!stamp.named) return stamp;
+  std::error_code error;
+  stamp.modified = fs::last_write_time(stamp.path, error);
+  if (error) return stamp;
+  stamp.size = fs::file_size(stamp.path, error);
+  stamp.exists = !error;
+  return stamp;
+}
+
+std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) {
+  auto model = std::make_shared<tModel>();
+  model->generation = generation;
+  if (!stamp.named) return model;
+  model->path = stamp.path.u8string();
+  if (!stamp.exists) return model;
+  std::ifstream in(stamp.path, std::ios::binary);
+  if (!in) return model;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tJson parsed = tJson::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+  if (!parsed.is_object()) return model;
+  model->root = std::move(parsed);
+  model->valid = true;
+  return model;
+}
+
+struct tModelCache {
+  std::mutex mutex;
+  tFileStamp stamp;
+  std::shared_ptr<const tModel> model;
+  uint64_t generation = 0;
+};
+
+tModelCache& Cache() {
+  static tModelCache* cache = new tModelCache();  // never destroyed: stand-ins may be called during exit
+  return *cache;
+}
+
+// splitmix64: a fixed sequence of well-mixed numbers from a seed.
+uint64_t Mix(uint64_t value) {
+  value += 0x9E3779B97F4A7C15ull;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+double NumberOr(const tJson& object, const char* name, double fallback) {
+  const tJson* member = Member(object, name);
+  return member != nullptr && member->is_number() ? member->get<double>() : fallback;
+}
+
+bool IsReadingFunction(const tJson& value) {
+  if (!value.is_object() || value.empty()) return false;
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
+    if (key != "base" && key != "drift" && key != "period" && key != "noise" && key != "seed") return false;
+    if (!item.value().is_number()) return false;
+  }
+  return true;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+std::shared_ptr<const tModel> CurrentModel() {
+  tModelCache& cache = Cache();
+  const tFileStamp stamp = CurrentStamp();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.model == nullptr || !(stamp == cache.stamp)) {
+    cache.model = LoadModel(stamp, ++cache.generation);
+    cache.stamp = stamp;
+  }
+  return cache.model;
+}
+
+const tJson* Section(const tModel& model, const char* name) { return Member(model.root, name); }
+
+const tJson* Member(const tJson& value, const char* name) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(name);
+  return found == value.end() ? nullptr : &*found;
+}
+
+bool TextToU64(const std::string& text, uint64_t& out) {
+  if (text.empty()) return false;
+  size_t position = 0;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    position = 2;
+    base = 16;
+  }
+  uint64_t value = 0;
+  for (; position < text.size(); ++position) {
+    const char c = Lower(text[position]);
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0) return false;
+    if (value > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) {
+      return false;
+    }
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+  }
+  out = value;
+  return true;
+}
+
+bool ToU64(const tJson& value, uint64_t& out) {
+  if (value.is_number_unsigned()) {
+    out = value.get<uint64_t>();
+    return true;
+  }
+  if (value.is_number_integer()) {
+    const int64_t number = value.get<int64_t>();
+    if (number < 0) return false;
+    out = static_cast<uint64_t>(number);
+    return true;
+  }
+  if (value.is_string()) return TextToU64(value.get_ref<const std::string&>(), out);
+  return false;
+}
+
+bool ToU32(const tJson& value, uint32_t& out) {
+  uint64_t wide = 0;
+  if (!ToU64(value, wide) || wide > std::numeric_limits<uint32_t>::max()) return false;
+  out = static_cast<uint32_t>(wide);
+  return true;
+}
+
+bool ToI32(const tJson& value, int32_t& out) {
+  if (value.is_number_integer()) {
+    const int64_t number = value.get<int64_t>();
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(number);
+    return true;
+  }
+  if (value.is_string()) {
+    std::string text = value.get<std::string>();
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.erase(0, 1);
+    uint64_t magnitude = 0;
+    if (!TextToU64(text, magnitude)) return false;
+    const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (magnitude > 0x80000000ull || number < std::numeric_limits<int32_t>::min() ||
+        number > std::numeric_limits<int32_t>::max()) {
+      return false;
+    }
+    out = static_cast<int32_t>(number);
+    return true;
+  }
+  return false;
+}
+
+double ReadingAt(const tJson& function, double secondsSinceEpoch) {
+  const double base = NumberOr(function, "base", 0.0);
+  const double drift = NumberOr(function, "drift", 0.0);
+  const double period = NumberOr(function, "period", 60.0);
+  const double noise = NumberOr(function, "noise", 0.0);
+  const double seed = NumberOr(function, "seed", 0.0);
+  constexpr double kTwoPi = 6.283185307179586;
+  double value = base;
+  if (drift != 0.0 && period > 0.0) value += drift * std::sin(kTwoPi * std::fmod(secondsSinceEpoch, period) / period);
+  if (noise != 0.0) {
+    const uint64_t second = static_cast<uint64_t>(std::floor(secondsSinceEpoch));
+    const uint64_t bits = Mix(Mix(static_cast<uint64_t>(static_cast<int64_t>(seed))) ^ second);
+    const double unit = static_cast<double>(bits >> 11) / 9007199254740992.0;  // [0, 1)
+    value += noise * (2.0 * unit - 1.0);
+  }
+  return value;
+}
+
+bool ToReading(const tJson& value, double& out) {
+  if (value.is_number()) {
+    out = value.get<double>();
+    return true;
+  }
+  if (!IsReadingFunction(value)) return false;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  out = ReadingAt(value, std::chrono::duration<double>(now).count());
+  return true;
+}
+
+bool IsFailure(const tJson& value, int32_t& code) {
+  const tJson* error = Member(value, "error");
+  return error != nullptr && ToI32(*error, code);
+}
+
+bool EqualsIgnoringCase(const std::string& left, const std::string& right) {
+  if (left.size() != right.size()) return false;
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (Lower(left[i]) != Lower(right[i])) return false;
+  }
+  return true;
+}
+
+uint32_t CopyTextOut(const std::string& text, char* buffer, uint32_t capacity) {
+  const uint64_t needed = static_cast<uint64_t>(text.size()) + 1;
+  const uint32_t neededSize = needed > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                                            : static_cast<uint32_t>(needed);
+  if (buffer != nullptr && needed <= capacity) std::memcpy(buffer, text.c_str(), static_cast<size_t>(needed));
+  return neededSize;
+}
+
+}  // namespace qxsim

@@ -1,0 +1,14 @@
+// The little the model reader needs from the operating system.
+#pragma once
+
+#include <filesystem>
+
+namespace qxsim {
+
+// The file named by QXSIM_SYSTEM; false when the variable is unset or empty.
+// On Windows the variable is read from the process environment and from the
+// C runtime's copy (which _putenv_s changes), and a Unix path that does not
+// exist as written is tried on Wine's drive Z:, which maps the Unix root.
+bool ModelPathFromEnvironment(std::filesystem::path& path);
+
+}  // namespace qxsim
