@@ -1,0 +1,224 @@
+#include "pxidrivertools/inifile/cIniFile.h"
+
+#include "pxidrivertools/StringUtil.h"
+#include "pxidrivertools/inifile/IniParser.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+constexpr char kThisSourceFile[] = "pxidrivertools\\inifile\\cIniFile";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// As sscanf(text, "%x", out) == 1: leading white space, an optional sign and
+// "0x" prefix, then hexadecimal digits up to the first other character. A
+// number that does not fit 32 bits is refused rather than cut.
+bool ScanHex(const char* text, uint32_t* out) {
+  const char* p = text;
+  while (IsSpace(*p)) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) p += 2;
+  if (HexDigit(*p) < 0) return false;
+  uint64_t value = 0;
+  for (; HexDigit(*p) >= 0; ++p) {
+    value = value * 16 + static_cast<uint64_t>(HexDigit(*p));
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  const auto magnitude = static_cast<uint32_t>(value);
+  *out = negative ? 0u - magnitude : magnitude;
+  return true;
+}
+
+// As sscanf(text, "%d", out) == 1: leading white space, an optional sign,
+// decimal digits up to the first other character. A number outside the
+// signed 32-bit range is refused rather than cut.
+bool ScanDecimal(const char* text, int32_t* out) {
+  const char* p = text;
+  while (IsSpace(*p)) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return false;
+  const int64_t limit = negative ? 2147483648ll : 2147483647ll;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > limit) return false;
+  }
+  *out = static_cast<int32_t>(negative ? -value : value);
+  return true;
+}
+
+// Cuts text at every comma, left to right: no item after a final comma, no
+// item at all for an empty text. Stops when take returns false.
+template <typename tTake>
+void ForEachItem(const std::string& text, tTake take) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t comma = text.find(',', start);
+    const size_t end = comma == std::string::npos ? text.size() : comma;
+    if (!take(text.substr(start, end - start))) return;
+    if (comma == std::string::npos) return;
+    start = comma + 1;
+  }
+}
+}  // namespace
+
+cIniFile::~cIniFile() { Unload(); }
+
+void cIniFile::Unload() {
+  FreeIniParser(parser_);
+  parser_ = nullptr;
+}
+
+void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (path == nullptr || *path == '\0') {
+    QX_RECORD(status, -313315);
+    return;
+  }
+  Unload();
+  try {
+    path_.assign(path);
+  } catch (...) {
+    QX_RECORD(status, -52000);
+    return;
+  }
+  parser_ = CreateIniParser();
+  if (parser_ == nullptr) {
+    QX_RECORD(status, -313314);
+    return;
+  }
+  loadFlags_ = flags;
+  if ((flags & kIniLoadCaseSensitive) != 0) SetIniCaseSensitive(parser_, 1);
+  std::wstring widePath;
+  ToWide(path_.c_str(), widePath, kCodePageUtf8, status);
+  if (HoldsError(status)) return;
+  widePath_.swap(widePath);
+  if (ParseIniFile(parser_, widePath_.c_str()) < 0) QX_RECORD(status, -313316);
+}
+
+void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (path == nullptr || *path == L'\0') {
+    QX_RECORD(status, -313315);
+    return;
+  }
+  std::string narrowPath;
+  ToNarrow(path, narrowPath, status);
+  if (HoldsError(status)) return;
+  Load(narrowPath.c_str(), flags, status);
+}
+
+bool cIniFile::CheckLoaded(tStatus& status) const {
+  if (parser_ != nullptr) return true;
+  QX_RECORD(status, -313317);
+  return false;
+}
+
+bool cIniFile::HasKey(const char* section, const char* key, tStatus& status) const {
+  if (HoldsError(status) || !CheckLoaded(status)) return false;
+  return FindIniKey(parser_, section, key) == kIniFound;
+}
+
+void cIniFile::GetString(const char* section, const char* key, std::string& out, tStatus& status) const {
+  if (HoldsError(status) || !CheckLoaded(status)) return;
+  const char* text = nullptr;
+  const int32_t result = GetIniValue(parser_, section, key, &text);
+  if (result < 0) {
+    QX_RECORD(status, -313320);
+  } else if (result == kIniNotFound) {
+    QX_RECORD(status, -313322);
+  } else {
+    try {
+      out.assign(text);
+    } catch (...) {
+      QX_RECORD(status, -52000);
+    }
+  }
+}
+
+void cIniFile::GetHex(const char* section, const char* key, uint32_t* out, tStatus& status) const {
+  if (HoldsError(status)) return;
+  std::string text;
+  GetString(section, key, text, status);
+  if (HoldsError(status)) return;
+  uint32_t value = 0;
+  if (!ScanHex(text.c_str(), &value)) {
+    QX_RECORD(status, -313323);
+    return;
+  }
+  if (out != nullptr) *out = value;
+}
+
+void cIniFile::GetInt(const char* section, const char* key, int32_t* out, tStatus& status) const {
+  if (HoldsError(status) || !CheckLoaded(status)) return;
+  int32_t value = 0;
+  const int32_t result = GetIniI32(parser_, section, key, &value);
+  if (result < 0) {
+    QX_RECORD(status, -313320);
+  } else if (result == kIniNotFound) {
+    QX_RECORD(status, -313322);
+  } else if (out != nullptr) {
+    *out = value;
+  }
+}
+
+void cIniFile::GetUInt(const char* section, const char* key, uint32_t* out, tStatus& status) const {
+  if (HoldsError(status) || !CheckLoaded(status)) return;
+  uint32_t value = 0;
+  const int32_t result = GetIniU32(parser_, section, key, &value);
+  if (result < 0) {
+    QX_RECORD(status, -313320);
+  } else if (result == kIniNotFound) {
+    QX_RECORD(status, -313322);
+  } else if (out != nullptr) {
+    *out = value;
+  }
+}
+
+void cIniFile::GetIntList(const char* section, const char* key, std::list<int32_t>& out, tStatus& status) const {
+  if (HoldsError(status)) return;
+  std::string text;
+  GetString(section, key, text, status);
+  if (HoldsError(status)) return;
+  try {
+    ForEachItem(text, [&](const std::string& item) {
+      int32_t value = 0;
+      if (!ScanDecimal(item.c_str(), &value)) {
+        QX_RECORD(status, -313323);
+        return false;
+      }
+      out.push_back(value);
+      return true;
+    });
+  } catch (...) {
+    QX_RECORD(status, -52000);
+  }
+}
+
+void cIniFile::GetStringList(const char* section, const char* key, std::list<std::string>& out,
+                             tStatus& status) const {
+  if (HoldsError(status)) return;
+  std::string text;
+  GetString(section, key, text, status);
+  if (HoldsError(status)) return;
+  try {
+    ForEachItem(text, [&](const std::string& item) {
+      out.push_back(item);
+      return true;
+    });
+  } catch (...) {
+    QX_RECORD(status, -52000);
+  }
+}
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

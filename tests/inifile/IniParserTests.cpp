@@ -1,0 +1,365 @@
+// The INI text parser: line rules, trimming, quotes, escapes, continuation
+// keys, duplicates, byte-order marks, long lines, numbers and bad input.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <optional>
+#include <string>
+
+#include "pxidrivertools/inifile/IniParser.h"
+#include "tests/inifile/IniTestFiles.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+
+// Test names show the case's text with only letters and digits kept.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+class IniParserTest : public testing::Test {
+ protected:
+  IniParserTest() : parser_(CreateIniParser()) {}
+  ~IniParserTest() override { FreeIniParser(parser_); }
+
+  int32_t Parse(const std::string& bytes, bool caseSensitive = false) {
+    SetIniCaseSensitive(parser_, caseSensitive ? 1 : 0);
+    const std::string path = qxtest::WriteBytes(folder_, "file" + std::to_string(files_++) + ".ini", bytes);
+    return ParseIniFile(parser_, qxtest::Wide(path).c_str());
+  }
+
+  std::optional<std::string> Value(const char* section, const char* key) {
+    const char* text = nullptr;
+    if (GetIniValue(parser_, section, key, &text) != kIniFound) return std::nullopt;
+    return std::string(text);
+  }
+
+  bool Has(const char* section, const char* key) { return FindIniKey(parser_, section, key) == kIniFound; }
+
+  qxtest::TemporaryFolder folder_;
+  tIniParser* parser_;
+  int files_ = 0;
+};
+
+// The same content with each kind of line end.
+class IniLineRules : public IniParserTest, public testing::WithParamInterface<const char*> {};
+
+constexpr char kLineRulesFile[] =
+    "Orphan=before any section\n"
+    "; a comment line\n"
+    "  ;indented comment\n"
+    "[ Main ]  \n"
+    "\tPlain =  value with  inner blanks \t\n"
+    "Equals=a=b\n"
+    "Empty=\n"
+    "Blank=   \n"
+    "NoEquals\n"
+    "=no key\n"
+    "Quoted=\"  inner  \"\n"
+    "EmptyQuotes=\"\"\n"
+    "OneQuote=\"\n"
+    "Single='x'\n"
+    "Trailing = x ; not a comment\n"
+    "#Hash=kept as a key\n"
+    "\n"
+    "   \n"
+    "[Broken\n"
+    "AfterBroken=still in Main\n"
+    "[]\n"
+    "[   ]\n"
+    "[Other] text after the bracket\n"
+    "Key=1\n"
+    "[main]\n"
+    "plain=second\n"
+    "Last=no terminator";
+
+TEST_P(IniLineRules, ClassifyTrimAndUnquote) {
+  ASSERT_EQ(Parse(qxtest::WithLineEnds(kLineRulesFile, GetParam())), 0);
+  EXPECT_EQ(Value("Main", "Plain"), "second");  // the later duplicate wins
+  EXPECT_EQ(Value("Main", "Equals"), "a=b");
+  EXPECT_FALSE(Has("Main", "Empty"));
+  EXPECT_FALSE(Has("Main", "Blank"));
+  EXPECT_FALSE(Has("Main", "NoEquals"));
+  EXPECT_FALSE(Has("Main", ""));
+  EXPECT_EQ(Value("Main", "Quoted"), "  inner  ");
+  EXPECT_EQ(Value("Main", "EmptyQuotes"), "");
+  EXPECT_EQ(Value("Main", "OneQuote"), "\"");
+  EXPECT_EQ(Value("Main", "Single"), "'x'");
+  EXPECT_EQ(Value("Main", "Trailing"), "x ; not a comment");
+  EXPECT_EQ(Value("Main", "#Hash"), "kept as a key");
+  EXPECT_EQ(Value("Main", "AfterBroken"), "still in Main");
+  EXPECT_FALSE(Has("Broken", "AfterBroken"));
+  EXPECT_EQ(Value("Other", "Key"), "1");
+  EXPECT_EQ(Value("Main", "Last"), "no terminator");
+  EXPECT_FALSE(Has("", "Orphan"));
+  EXPECT_FALSE(Has("Main", "Orphan"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, IniLineRules, testing::Values("\n", "\r\n", "\r", "\n\r"),
+                         [](const testing::TestParamInfo<const char*>& lineEnd) {
+                           const std::string eol = lineEnd.param;
+                           if (eol == "\n") return std::string("LF");
+                           if (eol == "\r\n") return std::string("CRLF");
+                           if (eol == "\r") return std::string("CR");
+                           return std::string("LFCR");
+                         });
+
+TEST_F(IniParserTest, NamesMatchInAnyCaseAndAroundBlanksUnlessCaseSensitive) {
+  const std::string file = "[Chassis]\r\nVendor=Q\r\n[CHASSIS]\r\nModel=M\r\n";
+  ASSERT_EQ(Parse(file), 0);
+  EXPECT_EQ(Value("chassis", "VENDOR"), "Q");
+  EXPECT_EQ(Value("  Chassis\t", " vendor "), "Q");
+  EXPECT_EQ(Value("Chassis", "Model"), "M");  // one section
+
+  ASSERT_EQ(Parse(file, true), 0);
+  EXPECT_FALSE(Has("chassis", "Vendor"));
+  EXPECT_FALSE(Has("Chassis", "vendor"));
+  EXPECT_FALSE(Has(" Chassis", "Vendor"));
+  EXPECT_EQ(Value("Chassis", "Vendor"), "Q");
+  EXPECT_EQ(Value("CHASSIS", "Model"), "M");
+}
+
+TEST_F(IniParserTest, MixedLineEndsAndNulBytesEndLines) {
+  static const char kBytes[] = "[S]\r\nA=1\n\nB=2\r\r\nC=3\0D=4\n\rE=5\r\n\r\nF=6";
+  const std::string file(kBytes, sizeof kBytes - 1);
+  ASSERT_EQ(Parse(file), 0);
+  for (const char* key : {"A", "B", "C", "D", "E", "F"}) EXPECT_TRUE(Has("S", key)) << key;
+  EXPECT_EQ(Value("S", "C"), "3");
+  EXPECT_EQ(Value("S", "F"), "6");
+}
+
+struct tByteOrderCase {
+  const char* name;
+  std::string bytes;
+  int32_t result;
+};
+
+void PrintTo(const tByteOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class IniByteOrderMarks : public IniParserTest, public testing::WithParamInterface<tByteOrderCase> {};
+
+TEST_P(IniByteOrderMarks, Utf8MarkIsSkippedOthersAreRefused) {
+  EXPECT_EQ(Parse(GetParam().bytes + "[S]\nK=v\n"), GetParam().result);
+  EXPECT_EQ(Has("S", "K"), GetParam().result == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniByteOrderMarks,
+    testing::Values(tByteOrderCase{"None", "", 0}, tByteOrderCase{"Utf8", "\xEF\xBB\xBF", 0},
+                    tByteOrderCase{"Utf16LE", "\xFF\xFE", kIniErrorUnsupportedEncoding},
+                    tByteOrderCase{"Utf16BE", "\xFE\xFF", kIniErrorUnsupportedEncoding},
+                    tByteOrderCase{"Utf32LE", std::string("\xFF\xFE\0\0", 4), kIniErrorUnsupportedEncoding},
+                    tByteOrderCase{"Utf32BE", std::string("\0\0\xFE\xFF", 4), kIniErrorUnsupportedEncoding}),
+    [](const testing::TestParamInfo<tByteOrderCase>& mark) { return std::string(mark.param.name); });
+
+TEST_F(IniParserTest, FilesShorterThanAMarkParse) {
+  for (const std::string& bytes : {std::string(), std::string("\xEF"), std::string("\xEF\xBB"), std::string("\xFF"),
+                                  std::string("\xEF\xBB\xBF")}) {
+    EXPECT_EQ(Parse(bytes), 0) << bytes.size();
+  }
+  EXPECT_EQ(Parse("\xEF\xBB\xBF[S]"), 0);
+}
+
+TEST_F(IniParserTest, LongLinesAreReadWhole) {
+  const std::string value600(600, 'v');
+  const std::string valueMegabyte(1 << 20, 'w');
+  const std::string sectionName(3000, 's');
+  ASSERT_EQ(Parse("[S]\r\nA=" + value600 + "\r\nB=" + valueMegabyte + "\nC=after\n[" + sectionName + "]\nK=" +
+                  value600),
+            0);
+  EXPECT_EQ(Value("S", "A"), value600);
+  EXPECT_EQ(Value("S", "B"), valueMegabyte);
+  EXPECT_EQ(Value("S", "C"), "after");
+  EXPECT_EQ(Value(sectionName.c_str(), "K"), value600);
+  EXPECT_EQ(Value("S", "C"), "after");  // the value buffer shrinks back and still holds the text
+}
+
+TEST_F(IniParserTest, ManySectionsAndKeysParseAndStayInOrder) {
+  std::string file;
+  for (int i = 0; i < 20000; ++i) file += "[Section" + std::to_string(i) + "]\nKey=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20000; ++i) file += "[section" + std::to_string(i) + "]\nOther=" + std::to_string(i) + "\n";
+  file += "[Wide]\n";
+  for (int i = 0; i < 20000; ++i) file += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20000; i += 2) file += "k" + std::to_string(i) + "=again\n";
+  ASSERT_EQ(Parse(file), 0);
+  EXPECT_EQ(Value("Section0", "Key"), "0");
+  EXPECT_EQ(Value("SECTION19999", "Other"), "19999");
+  EXPECT_EQ(Value("Section12345", "Key"), "12345");
+  EXPECT_EQ(Value("Wide", "K19998"), "again");
+  EXPECT_EQ(Value("Wide", "K19999"), "19999");
+}
+
+TEST_F(IniParserTest, ContinuationKeysJoinRunsStartingAtLineOne) {
+  ASSERT_EQ(Parse("[S]\r\n"
+                  "Desc Line1=ab\r\n"
+                  "Desc Line2=cd\r\n"
+                  "Other Line7=ef\r\n"  // base names and order are not checked
+                  "Stop=x\r\n"
+                  "Lone Line2=gh\r\n"
+                  "Next Line1=ij\r\n"
+                  "Again Line1=kl\r\n"
+                  "Again Line3=mn\r\n"
+                  "Letters Line2x=op\r\n"
+                  "Bare Line=qr\r\n"
+                  "Big Line1=s\r\n"
+                  "Big Line99999999999=t\r\n"
+                  "Max Line1=u\r\n"
+                  "Max Line2147483647=v\r\n"),
+            0);
+  EXPECT_EQ(Value("S", "Desc"), "abcdef");
+  EXPECT_FALSE(Has("S", "Desc Line1"));
+  EXPECT_FALSE(Has("S", "Desc Line2"));
+  EXPECT_FALSE(Has("S", "Other Line7"));
+  EXPECT_EQ(Value("S", "Stop"), "x");
+  EXPECT_EQ(Value("S", "Lone Line2"), "gh");  // no run without a first line
+  EXPECT_EQ(Value("S", "Next"), "ij");        // a new first line starts a new run
+  EXPECT_EQ(Value("S", "Again"), "klmn");
+  EXPECT_EQ(Value("S", "Letters Line2x"), "op");
+  EXPECT_EQ(Value("S", "Bare Line"), "qr");
+  EXPECT_EQ(Value("S", "Big"), "s");  // a number beyond 32 bits is no continuation
+  EXPECT_EQ(Value("S", "Big Line99999999999"), "t");
+  EXPECT_EQ(Value("S", "Max"), "uv");
+}
+
+TEST_F(IniParserTest, DuplicateKeyKeepsTheFirstPlaceAndDuplicateSectionsMerge) {
+  ASSERT_EQ(Parse("[S]\nA Line1=a\nA Line2=b\n[T]\nX=1\n[s]\nA Line1=c\n"), 0);
+  EXPECT_EQ(Value("S", "A"), "cb");  // replaced in place, so still followed by Line2
+  EXPECT_EQ(Value("T", "X"), "1");
+}
+
+struct tEscapeCase {
+  const char* raw;
+  std::string resolved;
+};
+
+void PrintTo(const tEscapeCase& c, std::ostream* out) { *out << Printable(c.raw); }
+
+class IniEscapes : public IniParserTest, public testing::WithParamInterface<tEscapeCase> {};
+
+TEST_P(IniEscapes, ResolveOnRead) {
+  ASSERT_EQ(Parse(std::string("[S]\nK=") + GetParam().raw + "\n"), 0);
+  const char* text = nullptr;
+  ASSERT_EQ(GetIniValue(parser_, "S", "K", &text), kIniFound);
+  EXPECT_EQ(std::string(text), GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniEscapes,
+                         testing::Values(tEscapeCase{"\\x41", "A"}, tEscapeCase{"\\x4a\\x4A", "JJ"},
+                                         tEscapeCase{"\\q", "q"}, tEscapeCase{"a\\nb", "a\nb"},
+                                         tEscapeCase{"a\\tb", "a\tb"}, tEscapeCase{"a\\\\b", "a\\b"},
+                                         tEscapeCase{"say \\\"hi\\\"", "say \"hi\""},
+                                         tEscapeCase{"a\"b", "a\"b"},
+                                         tEscapeCase{"\\xZZ", "\xEF"},  // 16 * -1 + -1, modulo 256
+                                         tEscapeCase{"\\x4g", "?"},     // 16 * 4 + -1
+                                         tEscapeCase{"ab\\x4", "ab"},   // cut short at the end
+                                         tEscapeCase{"ab\\x", "ab"}, tEscapeCase{"ab\\", "ab"},
+                                         tEscapeCase{"\\x00tail", ""}));
+
+TEST_F(IniParserTest, NumbersAreReadFromTheRawValue) {
+  ASSERT_EQ(Parse("[S]\nEscaped=\\x31\nPlain=12\n"), 0);
+  int32_t number = 0;
+  EXPECT_EQ(GetIniI32(parser_, "S", "Escaped", &number), kIniErrorNotI32);
+  EXPECT_EQ(GetIniI32(parser_, "S", "Plain", &number), kIniFound);
+  EXPECT_EQ(number, 12);
+}
+
+struct tNumberCase {
+  const char* value;
+  int32_t signedResult;
+  int32_t signedValue;
+  int32_t unsignedResult;
+  uint32_t unsignedValue;
+};
+
+void PrintTo(const tNumberCase& c, std::ostream* out) { *out << Printable(c.value); }
+
+class IniNumbers : public IniParserTest, public testing::WithParamInterface<tNumberCase> {};
+
+TEST_P(IniNumbers, SignedAndUnsignedLimits) {
+  const tNumberCase& c = GetParam();
+  ASSERT_EQ(Parse(std::string("[S]\nN=") + c.value + "\n"), 0);
+  int32_t i = 77;
+  uint32_t u = 77;
+  EXPECT_EQ(GetIniI32(parser_, "S", "N", &i), c.signedResult);
+  EXPECT_EQ(i, c.signedResult == kIniFound ? c.signedValue : 77);
+  EXPECT_EQ(GetIniU32(parser_, "S", "N", &u), c.unsignedResult);
+  EXPECT_EQ(u, c.unsignedResult == kIniFound ? c.unsignedValue : 77u);
+}
+
+constexpr int32_t kNotI32 = kIniErrorNotI32;
+constexpr int32_t kNotU32 = kIniErrorNotU32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniNumbers,
+    testing::Values(tNumberCase{"5", 1, 5, 1, 5}, tNumberCase{"\" 7\t\"", 1, 7, 1, 7}, tNumberCase{"+3", 1, 3, 1, 3},
+                    tNumberCase{"-0", 1, 0, kNotU32, 0}, tNumberCase{"-12", 1, -12, kNotU32, 0},
+                    tNumberCase{"-2147483648", 1, INT32_MIN, kNotU32, 0},
+                    tNumberCase{"-2147483649", kNotI32, 0, kNotU32, 0},
+                    tNumberCase{"2147483647", 1, INT32_MAX, 1, 2147483647u},
+                    tNumberCase{"2147483648", kNotI32, 0, 1, 2147483648u},
+                    tNumberCase{"4294967295", kNotI32, 0, 1, 4294967295u},
+                    tNumberCase{"4294967296", kNotI32, 0, kNotU32, 0},
+                    tNumberCase{"99999999999999999999999", kNotI32, 0, kNotU32, 0},
+                    tNumberCase{"1 2", kNotI32, 0, kNotU32, 0}, tNumberCase{"--1", kNotI32, 0, kNotU32, 0},
+                    tNumberCase{"+-1", kNotI32, 0, kNotU32, 0}, tNumberCase{"- 1", kNotI32, 0, kNotU32, 0},
+                    tNumberCase{"+", kNotI32, 0, kNotU32, 0}, tNumberCase{"0x10", kNotI32, 0, kNotU32, 0},
+                    tNumberCase{"12abc", kNotI32, 0, kNotU32, 0}, tNumberCase{"\"\"", 0, 0, 0, 0},
+                    tNumberCase{"\"  \"", 0, 0, 0, 0}));
+
+TEST_F(IniParserTest, MissingSectionOrKeyIsNotFound) {
+  ASSERT_EQ(Parse("[S]\nK=1\n"), 0);
+  const char* text = "untouched";
+  int32_t i = 3;
+  uint32_t u = 4;
+  EXPECT_EQ(GetIniValue(parser_, "T", "K", &text), kIniNotFound);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(GetIniI32(parser_, "S", "L", &i), kIniNotFound);
+  EXPECT_EQ(GetIniU32(parser_, "T", "K", &u), kIniNotFound);
+  EXPECT_EQ(i, 3);
+  EXPECT_EQ(u, 4u);
+  EXPECT_EQ(FindIniKey(parser_, nullptr, "K"), kIniNotFound);
+  EXPECT_EQ(FindIniKey(parser_, "S", nullptr), kIniNotFound);
+}
+
+TEST_F(IniParserTest, EachParseStartsFromAnEmptyTable) {
+  ASSERT_EQ(Parse("[First]\nA=1\n"), 0);
+  ASSERT_TRUE(Has("First", "A"));
+  ASSERT_EQ(Parse("[Second]\nB=2\n"), 0);
+  EXPECT_FALSE(Has("First", "A"));
+  EXPECT_TRUE(Has("Second", "B"));
+  EXPECT_EQ(ParseIniFile(parser_, qxtest::Wide(folder_.File("absent.ini")).c_str()), kIniErrorOpen);
+  EXPECT_FALSE(Has("Second", "B"));
+}
+
+TEST_F(IniParserTest, UnopenableInputFails) {
+  EXPECT_EQ(ParseIniFile(parser_, nullptr), kIniErrorOpen);
+  EXPECT_EQ(ParseIniFile(nullptr, L"x.ini"), kIniErrorOpen);
+  EXPECT_LT(ParseIniFile(parser_, qxtest::Wide(folder_.Path()).c_str()), 0);  // a folder
+  FreeIniParser(nullptr);
+}
+
+// Bytes of every value, NULs and stray brackets included, never make the
+// parser read or write outside its buffers (the sanitizer run checks that).
+TEST_F(IniParserTest, BinaryGarbageParsesWithoutHarm) {
+  uint32_t seed = 12345;
+  std::string garbage = "[S]\nK=v\n";
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char pick = "[]=;\\\"x \r\n\t\0A1"[(seed >> 16) % 14];
+    garbage += ((seed >> 8) & 3) == 0 ? static_cast<char>(seed >> 24) : pick;
+  }
+  garbage += "\\x";
+  ASSERT_EQ(Parse(garbage), 0);
+  EXPECT_EQ(Value("S", "K"), "v");
+  ASSERT_EQ(Parse(garbage, true), 0);
+  EXPECT_EQ(Value("S", "K"), "v");
+}
+
+}  // namespace
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100
