@@ -117,6 +117,15 @@ const tJson* Member(const tJson& value, const char* name) {
   return found == value.end() ? nullptr : &*found;
 }
 
+const tJson* NumberedMember(const tJson& object, uint64_t number) {
+  if (!object.is_object()) return nullptr;
+  for (const auto& item : object.items()) {
+    uint64_t key = 0;
+    if (TextToU64(item.key(), key) && key == number) return &item.value();
+  }
+  return nullptr;
+}
+
 bool TextToU64(const std::string& text, uint64_t& out) {
   if (text.empty()) return false;
   size_t position = 0;

@@ -41,6 +41,9 @@ const tJson* Section(const tModel& model, const char* name);
 // The member of an object, or null when value is no object or lacks it.
 const tJson* Member(const tJson& value, const char* name);
 
+// The member of an object whose key names the number: "257", "0x101".
+const tJson* NumberedMember(const tJson& object, uint64_t number);
+
 // Numbers in the model are JSON numbers or texts in decimal or with a "0x"
 // prefix ("0x20100217"), since JSON has no hexadecimal numbers. Each returns
 // false, leaving out unchanged, for anything else or a value out of range.

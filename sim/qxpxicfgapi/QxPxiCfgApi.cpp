@@ -130,12 +130,7 @@ const tJson* AttributeValue(const tJson& component, uint32_t attribute) {
     if (const tJson* named = qxsim::Member(component, name)) return named;
   }
   const tJson* attributes = qxsim::Member(component, "attributes");
-  if (attributes == nullptr || !attributes->is_object()) return nullptr;
-  for (const auto& item : attributes->items()) {
-    uint64_t number = 0;
-    if (qxsim::TextToU64(item.key(), number) && number == attribute) return &item.value();
-  }
-  return nullptr;
+  return attributes != nullptr ? qxsim::NumberedMember(*attributes, attribute) : nullptr;
 }
 
 // The bytes an attribute occupies: a text with its terminator, or 4 for a
