@@ -1,0 +1,135 @@
+// The configuration library wrapper against the simulated configuration
+// library.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cfgapi/cCfgApiWrapper.h"
+#include "qxhalvek.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace nQXHALVEK100 {
+namespace {
+
+constexpr char kComponents[] = R"("components": [
+    {"handle": 21, "kind": 2, "vendor": "Quovix", "model": "PXIe-1092", "resourceName": "PXI1",
+     "monitorable": 1, "systemModule": "QXSMBUS::CHASSIS1"},
+    {"handle": 22, "kind": 2, "vendor": "Quovix", "model": "PXIe-1088", "resourceName": "PXI2", "monitorable": 0},
+    {"handle": 31, "kind": 20, "vendor": "Quovix", "model": "PXIe-8861", "resourceName": "CTRL"}
+  ])";
+
+std::string Model(const std::string& faults = "") {
+  return std::string("{") + kComponents + (faults.empty() ? "" : ", \"faults\": {" + faults + "}") + "}";
+}
+
+nCfgApi::tCfgApiStatus LibraryStatus(cCfgApiWrapper& wrapper) {
+  nCfgApi::tCfgApiStatus stored = {};
+  wrapper.Entries().GetLastStatus(wrapper.Session(), &stored);
+  return stored;
+}
+
+TEST(CfgApiWrapper, ListsComponentsOfAKindInTheLibrarysOrder) {
+  qxtest::SimulatedSystem system(Model());
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  ASSERT_EQ(status.code, 0);
+  EXPECT_NE(wrapper.Session(), 0u);
+  std::vector<uint64_t> chassis = {7};
+  wrapper.GetComponentList(nCfgApi::kKindChassis, chassis, status);
+  EXPECT_EQ(chassis, (std::vector<uint64_t>{7, 21, 22}));
+  std::vector<uint64_t> modules;
+  wrapper.GetComponentList(nCfgApi::kKindPeripheralModule, modules, status);
+  EXPECT_TRUE(modules.empty());
+  EXPECT_EQ(status.code, 0);
+}
+
+TEST(CfgApiWrapper, ReadsStringAndNumberAttributes) {
+  qxtest::SimulatedSystem system(Model());
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::string text = "old";
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeModel, text, status);
+  EXPECT_EQ(text, "PXIe-1092");
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeSystemModule, text, status);
+  EXPECT_EQ(text, "QXSMBUS::CHASSIS1");
+  EXPECT_EQ(wrapper.GetU32Attribute(21, nCfgApi::kAttributeMonitorable, status), 1u);
+  EXPECT_EQ(wrapper.GetU32Attribute(22, nCfgApi::kAttributeMonitorable, status), 0u);
+  EXPECT_EQ(status.code, 0);
+}
+
+TEST(CfgApiWrapper, KeepsAskingWhileTheLibrarySaysTheBufferIsShort) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetComponentList": [{"result": -313032, "times": 3}],
+                                          "QxPxiCfgApi_GetAttribute": [{"result": -313032, "times": 4}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::vector<uint64_t> chassis;
+  wrapper.GetComponentList(nCfgApi::kKindChassis, chassis, status);
+  EXPECT_EQ(chassis.size(), 2u);
+  std::string name;
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeResourceName, name, status);
+  EXPECT_EQ(name, "PXI1");
+  EXPECT_EQ(status.code, 0);
+}
+
+TEST(CfgApiWrapper, AFailureCarriesTheLibrarysOwnStatusCutToTheRecordsFields) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetAttribute": [{"result": -1, "attribute": 257,
+      "status": {"code": -1074, "component": "cfgComponentTooLong",
+                 "file": "src/a_file_name_longer_than_the_field.c", "line": 7}}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::string model = "unchanged";
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeModel, model, status);
+  EXPECT_EQ(status.code, -1074);
+  EXPECT_STREQ(status.component, "cfgCompon");
+  EXPECT_EQ(std::string(status.file), std::string("src/a_file_name_longer_than_the_field.c").substr(0, 32));
+  EXPECT_EQ(status.line, 7u);
+  EXPECT_EQ(model, "unchanged");
+  EXPECT_EQ(LibraryStatus(wrapper).code, 0) << "the library's status is cleared after it was taken";
+}
+
+TEST(CfgApiWrapper, AFailureWithoutAStoredStatusLeavesTheCallersStatus) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetComponentList": [{"result": -9, "status": {"code": 0}}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::vector<uint64_t> chassis;
+  wrapper.GetComponentList(nCfgApi::kKindChassis, chassis, status);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_TRUE(chassis.empty());
+}
+
+TEST(CfgApiWrapper, ALibraryErrorReplacesAWarningAndAnEarlierErrorStays) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetDeviceBusDevFunc": [{"result": -77}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  uint8_t bus = 0, device = 0, function = 0;
+  SetStatusCode(status, 24900, "qxHalvek", "x", 1);
+  wrapper.CheckResult(wrapper.Entries().GetDeviceBusDevFunc(wrapper.Session(), 21, &bus, &device, &function), status);
+  EXPECT_EQ(status.code, -77);
+
+  tStatus earlier = FreshStatus();
+  SetStatusCode(earlier, -5, "qxHalvek", "earlier", 2);
+  wrapper.CheckResult(wrapper.Entries().GetDeviceBusDevFunc(wrapper.Session(), 21, &bus, &device, &function), earlier);
+  EXPECT_EQ(earlier.code, -5);
+  EXPECT_STREQ(earlier.file, "earlier");
+  EXPECT_EQ(LibraryStatus(wrapper).code, 0) << "cleared even when the caller's error was kept";
+}
+
+TEST(CfgApiWrapper, AFailingInitialisationFailsTheConstruction) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_Initialize": [{"result": -4040,
+      "status": {"code": -4040, "component": "cfg", "file": "init.c", "line": 3}}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  EXPECT_EQ(status.code, -4040);
+  EXPECT_STREQ(status.file, "init.c");
+}
+
+TEST(CfgApiWrapper, AnOpenFailsWithTheLibrarysCodeWhenItCannotInitialise) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_Initialize": [{"result": -4041}])"));
+  uint32_t handle = 9;
+  EXPECT_EQ(QxHalvek_OpenSession("PXI1", &handle), -4041);
+  EXPECT_EQ(handle, 0u);
+}
+
+}  // namespace
+}  // namespace nQXHALVEK100
