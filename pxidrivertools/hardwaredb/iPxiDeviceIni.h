@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "pxidrivertools/inifile/cIniFile.h"
@@ -51,8 +52,13 @@ class iPxiDeviceIni : public cIniFile {
   // and the status record is reset; any other value records -313323.
   void ReadYesNo(const char* section, const char* key, bool* out, tStatus& status) const;
 
-  // Resets an optional reader's -313322 (missing key) in the record.
-  static void ForgetMissingKey(tStatus& status);
+  // An optional string list: a missing key appends nothing and the status
+  // record is reset.
+  void GetOptionalStringList(const char* section, const char* key, std::list<std::string>& out,
+                             tStatus& status) const;
+
+  // Copies a member into the caller's string; -52000 when out of memory.
+  static void CopyMember(const std::string& member, std::string& out, tStatus& status);
 };
 
 }  // namespace nQxPxiDriverTools_1_0

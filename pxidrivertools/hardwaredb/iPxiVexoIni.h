@@ -31,6 +31,7 @@ class iPxiVexoIni : public iPxiDeviceIni {
   // Reads FunctionList of the section and one top-level node per listed
   // number n from section "Function<n>".
   void ReadFunctionList(const char* section, tStatus& status);
+  void DestroyFunctionNodes();
 
   std::list<cVexoComponentNode*> functionNodes_;
   std::list<std::string> possibleLinkTypes_;

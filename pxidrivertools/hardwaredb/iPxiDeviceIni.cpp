@@ -1,0 +1,86 @@
+#include "pxidrivertools/hardwaredb/iPxiDeviceIni.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+constexpr char kThisSourceFile[] = "hardwaredb\\iPxiDeviceIni";
+constexpr int32_t kMissingKey = -313322;
+}  // namespace
+
+uint32_t iPxiDeviceIni::LoadFlagsFor(uint32_t flags) const {
+  flags &= ~(kIniLoadOption0 | kIniLoadCaseSensitive);
+  if (WantsLoadOption0()) flags |= kIniLoadOption0;
+  if (WantsCaseSensitiveNames()) flags |= kIniLoadCaseSensitive;
+  return flags;
+}
+
+void iPxiDeviceIni::Load(const char* path, uint32_t flags, tStatus& status) {
+  if (HoldsError(status)) return;
+  cIniFile::Load(path, LoadFlagsFor(flags), status);
+  ParseDescription(status);
+}
+
+// The INI file object converts the path and comes back through the narrow
+// Load above, which parses the description.
+void iPxiDeviceIni::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
+  if (HoldsError(status)) return;
+  cIniFile::Load(path, LoadFlagsFor(flags), status);
+}
+
+bool iPxiDeviceIni::SupportsHalvek() const { return false; }
+
+bool iPxiDeviceIni::WantsLoadOption0() const { return true; }
+
+bool iPxiDeviceIni::WantsCaseSensitiveNames() const { return true; }
+
+bool iPxiDeviceIni::ReadSignedSupportFlag(const char* section, const char* key) const {
+  tStatus local = FreshStatus();
+  int32_t value = 0;
+  GetInt(section, key, &value, local);
+  return local.code != kMissingKey && value != 0;
+}
+
+bool iPxiDeviceIni::ReadUnsignedSupportFlag(const char* section, const char* key) const {
+  tStatus local = FreshStatus();
+  uint32_t value = 0;
+  GetUInt(section, key, &value, local);
+  return local.code != kMissingKey && value != 0;
+}
+
+void iPxiDeviceIni::ReadYesNo(const char* section, const char* key, bool* out, tStatus& status) const {
+  if (HoldsError(status)) return;
+  std::string value;
+  GetString(section, key, value, status);
+  if (status.code == kMissingKey) {
+    *out = false;
+    ClearStatus(status);
+    return;
+  }
+  if (HoldsError(status)) return;
+  if (value == "Yes") {
+    *out = true;
+  } else if (value == "No") {
+    *out = false;
+  } else {
+    QX_RECORD(status, -313323);
+  }
+}
+
+void iPxiDeviceIni::GetOptionalStringList(const char* section, const char* key, std::list<std::string>& out,
+                                          tStatus& status) const {
+  if (HoldsError(status)) return;
+  GetStringList(section, key, out, status);
+  if (status.code == kMissingKey) ClearStatus(status);
+}
+
+void iPxiDeviceIni::CopyMember(const std::string& member, std::string& out, tStatus& status) {
+  if (HoldsError(status)) return;
+  try {
+    out = member;
+  } catch (...) {
+    QX_RECORD(status, -52000);
+  }
+}
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

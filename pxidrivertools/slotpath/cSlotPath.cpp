@@ -1,0 +1,62 @@
+#include "pxidrivertools/slotpath/cSlotPath.h"
+
+#include <cstring>
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+constexpr char kThisSourceFile[] = "slotpath\\cSlotPath";
+constexpr size_t kRootPrefixLength = 5;  // "MR", two hexadecimal digits, ":"
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+// Elements are one or two hexadecimal digits; a path goes on only where a
+// comma follows the two positions of an element, so a one-digit element or
+// any other character ends it and the rest of the text is ignored. Every
+// look at the text is checked against its length.
+void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
+  if (HoldsError(status)) return;
+  elements_.clear();
+  rootNumber_ = 0;
+  if (text == nullptr) {
+    QX_RECORD(status, -313325);
+    return;
+  }
+  const size_t length = std::strlen(text);
+  size_t position = 0;
+  if (length >= 3 && text[0] == 'M' && text[1] == 'R' && HexDigit(text[2]) >= 0) {
+    // A root prefix cut short or without its colon is no slot path.
+    if (length < kRootPrefixLength || HexDigit(text[3]) < 0 || text[4] != ':') {
+      QX_RECORD(status, -313325);
+      return;
+    }
+    rootNumber_ = static_cast<uint32_t>(HexDigit(text[2]) * 16 + HexDigit(text[3]));
+    position = kRootPrefixLength;
+  }
+  while (position < length) {
+    const int high = HexDigit(text[position]);
+    if (high < 0) {
+      QX_RECORD(status, -313325);
+      return;
+    }
+    int value = high;
+    if (position + 1 < length && HexDigit(text[position + 1]) >= 0) value = high * 16 + HexDigit(text[position + 1]);
+    try {
+      elements_.push_back(static_cast<uint8_t>(value));
+    } catch (...) {
+      QX_RECORD(status, -52000);
+      return;
+    }
+    if (position + 2 >= length || text[position + 2] != ',') return;
+    position += 3;
+  }
+}
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100
