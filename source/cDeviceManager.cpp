@@ -26,9 +26,9 @@ cDeviceManager& cDeviceManager::Instance() { return gDeviceManager; }
 
 cDeviceManager::cDeviceManager() : constructionStatus_(FreshStatus()) {
   tStatus local = FreshStatus();
-  void* memory = NewWithStatus(sizeof(nQXKAVO000::tOsMutex), local);
+  void* memory = NewWithStatus(sizeof(nQXKAVO000::tOsReadWriteLock), local);
   if (memory != nullptr) {
-    mutex_ = new (memory) nQXKAVO000::tOsMutex();
+    mutex_ = new (memory) nQXKAVO000::tOsReadWriteLock();
     if (!mutex_->Create()) QX_RECORD(local, -52000);
   }
   if (HoldsError(local)) MergeStatus(constructionStatus_, local);
@@ -50,7 +50,7 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
     return 0;
   }
   if (HoldsError(status)) return 0;
-  nQXKAVO000::tMutexHold hold(*mutex_);
+  nQXKAVO000::tExclusiveHold hold(*mutex_);
 
   // A wrapper may outlive the last session while attribute calls still run.
   if (entryCount_ == 0 && cfgApi_ == nullptr) {
@@ -134,7 +134,7 @@ iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
     return nullptr;
   }
   if (HoldsError(status)) return nullptr;
-  nQXKAVO000::tMutexHold hold(*mutex_);
+  nQXKAVO000::tSharedHold hold(*mutex_);
   const auto found = sessions_.find(sessionHandle);
   if (found == sessions_.end()) {
     QX_RECORD(status, -25003);
@@ -149,50 +149,50 @@ cDeviceManager::tDeviceCall cDeviceManager::BeginDeviceCall(uint32_t sessionHand
     return tDeviceCall(*this, nullptr);
   }
   if (HoldsError(status)) return tDeviceCall(*this, nullptr);
-  nQXKAVO000::tMutexHold hold(*mutex_);
+  nQXKAVO000::tSharedHold hold(*mutex_);
   const auto found = sessions_.find(sessionHandle);
   if (found == sessions_.end()) {
     QX_RECORD(status, -25003);
     return tDeviceCall(*this, nullptr);
   }
-  ++found->second->callsInFlight_;
-  ++callsInFlight_;
+  found->second->liveReferences_.fetch_add(1, std::memory_order_relaxed);
+  callsInFlight_.fetch_add(1, std::memory_order_relaxed);
   return tDeviceCall(*this, found->second);
 }
 
-// A device whose last session was closed during the call is destroyed by the
-// call that finishes last, and with it a configuration wrapper no session
-// needs any more.
+void cDeviceManager::DropLiveReference(iDevice* device) {
+  if (device->liveReferences_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete device;
+}
+
+// Ends a call without the manager's mutex, so that readings on different
+// threads do not queue behind each other. A device whose last session was
+// closed during the call is destroyed by the call that finishes last, and with
+// the last call a configuration wrapper that no session needs any more.
 void cDeviceManager::EndDeviceCall(iDevice* device) {
-  nQXKAVO000::tMutexHold hold(*mutex_);
-  --device->callsInFlight_;
-  --callsInFlight_;
-  if (device->referenceCount_ == 0 && device->callsInFlight_ == 0) delete device;
+  DropLiveReference(device);
+  if (callsInFlight_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  nQXKAVO000::tExclusiveHold hold(*mutex_);
   if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
 }
 
 void cDeviceManager::CloseSession(uint32_t sessionHandle) {
   if (sessionHandle == 0 || HoldsError(constructionStatus_)) return;
-  iDevice* orphan = nullptr;
-  {
-    nQXKAVO000::tMutexHold hold(*mutex_);
-    const auto found = sessions_.find(sessionHandle);
-    if (found != sessions_.end()) {
-      iDevice* device = found->second;
-      if (--device->referenceCount_ == 0) {
-        sessions_.erase(found);
-        --entryCount_;
-        if (device->callsInFlight_ == 0) orphan = device;
-      }
+  nQXKAVO000::tExclusiveHold hold(*mutex_);
+  const auto found = sessions_.find(sessionHandle);
+  if (found != sessions_.end()) {
+    iDevice* device = found->second;
+    if (--device->referenceCount_ == 0) {
+      sessions_.erase(found);
+      --entryCount_;
+      // The device goes before the configuration wrapper it may still use.
+      DropLiveReference(device);
     }
-    // The device goes before the configuration wrapper it may still use.
-    if (orphan != nullptr) delete orphan;
-    if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
   }
+  if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
 }
 
 void cDeviceManager::ReleaseCfgApiWhenIdle() {
-  if (callsInFlight_ == 0) DestroyCfgApi();
+  if (callsInFlight_.load(std::memory_order_acquire) == 0) DestroyCfgApi();
 }
 
 void cDeviceManager::DestroyCfgApi() {

@@ -4,6 +4,7 @@
 // open.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -58,13 +59,17 @@ class cDeviceManager {
   void DestroyCfgApi();
   void ReleaseCfgApiWhenIdle();
   void EndDeviceCall(iDevice* device);
+  static void DropLiveReference(iDevice* device);
 
   cCfgApiWrapper* cfgApi_ = nullptr;
   std::map<uint32_t, iDevice*> sessions_;
-  nQXKAVO000::tOsMutex* mutex_ = nullptr;
+  // The manager's lock: opens and closes hold it exclusively; session lookups
+  // for attribute calls share it, so readings on different threads run side
+  // by side.
+  nQXKAVO000::tOsReadWriteLock* mutex_ = nullptr;
   tStatus constructionStatus_;
   uint32_t entryCount_ = 0;
-  uint32_t callsInFlight_ = 0;  // attribute calls running on any device
+  std::atomic<uint32_t> callsInFlight_{0};  // attribute calls running on any device
 };
 
 }  // namespace nQXHALVEK100

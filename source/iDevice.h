@@ -40,8 +40,10 @@ class iDevice {
 
   uint64_t component_;
   uint32_t openOptions_;
-  uint32_t referenceCount_ = 1;  // opens not yet closed
-  uint32_t callsInFlight_ = 0;   // attribute calls running on the device
+  uint32_t referenceCount_ = 1;  // opens not yet closed; changed under the manager's mutex
+  // The session table's reference (while the device is in it) plus one per
+  // attribute call running on the device; the last one to go destroys it.
+  std::atomic<uint32_t> liveReferences_{1};
 };
 
 using tCreateDeviceFunction = iDevice* (*)(const char* resourceName, uint32_t openOptions, tStatus& status);

@@ -21,6 +21,26 @@ class tOsMutex {
   void* handle_ = nullptr;
 };
 
+// A lock held exclusively by one thread or shared by many readers; not
+// re-entrant.
+class tOsReadWriteLock {
+ public:
+  tOsReadWriteLock() = default;
+  tOsReadWriteLock(const tOsReadWriteLock&) = delete;
+  tOsReadWriteLock& operator=(const tOsReadWriteLock&) = delete;
+  ~tOsReadWriteLock();
+
+  bool Create();  // false when the system has no resources for it
+  void LockExclusive();
+  void UnlockExclusive();
+  void LockShared();
+  void UnlockShared();
+
+ private:
+  alignas(16) unsigned char storage_[64] = {};
+  bool created_ = false;
+};
+
 // A critical section that the holding thread may enter again.
 class tOsCriticalSection {
  public:
@@ -53,6 +73,8 @@ class tScopedHold {
 };
 
 using tMutexHold = tScopedHold<tOsMutex, &tOsMutex::Lock, &tOsMutex::Unlock>;
+using tExclusiveHold = tScopedHold<tOsReadWriteLock, &tOsReadWriteLock::LockExclusive, &tOsReadWriteLock::UnlockExclusive>;
+using tSharedHold = tScopedHold<tOsReadWriteLock, &tOsReadWriteLock::LockShared, &tOsReadWriteLock::UnlockShared>;
 using tCriticalSectionHold = tScopedHold<tOsCriticalSection, &tOsCriticalSection::Enter, &tOsCriticalSection::Leave>;
 
 }  // namespace nQXKAVO000

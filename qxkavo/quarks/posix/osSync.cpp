@@ -31,6 +31,26 @@ void tOsMutex::Lock() { pthread_mutex_lock(static_cast<pthread_mutex_t*>(handle_
 
 void tOsMutex::Unlock() { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(handle_)); }
 
+static_assert(sizeof(pthread_rwlock_t) <= 64, "read-write lock storage is large enough");
+
+namespace {
+pthread_rwlock_t* AsRwLock(unsigned char* storage) { return reinterpret_cast<pthread_rwlock_t*>(storage); }
+}  // namespace
+
+tOsReadWriteLock::~tOsReadWriteLock() {
+  if (created_) pthread_rwlock_destroy(AsRwLock(storage_));
+}
+
+bool tOsReadWriteLock::Create() {
+  created_ = pthread_rwlock_init(AsRwLock(storage_), nullptr) == 0;
+  return created_;
+}
+
+void tOsReadWriteLock::LockExclusive() { pthread_rwlock_wrlock(AsRwLock(storage_)); }
+void tOsReadWriteLock::UnlockExclusive() { pthread_rwlock_unlock(AsRwLock(storage_)); }
+void tOsReadWriteLock::LockShared() { pthread_rwlock_rdlock(AsRwLock(storage_)); }
+void tOsReadWriteLock::UnlockShared() { pthread_rwlock_unlock(AsRwLock(storage_)); }
+
 tOsCriticalSection::~tOsCriticalSection() {
   if (initialized_) pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_));
 }

@@ -20,6 +20,21 @@ void tOsMutex::Lock() { WaitForSingleObject(handle_, INFINITE); }
 
 void tOsMutex::Unlock() { ReleaseMutex(handle_); }
 
+static_assert(sizeof(SRWLOCK) <= 64, "read-write lock storage is large enough");
+
+tOsReadWriteLock::~tOsReadWriteLock() = default;  // a slim lock holds no resources
+
+bool tOsReadWriteLock::Create() {
+  InitializeSRWLock(reinterpret_cast<SRWLOCK*>(storage_));
+  created_ = true;
+  return true;
+}
+
+void tOsReadWriteLock::LockExclusive() { AcquireSRWLockExclusive(reinterpret_cast<SRWLOCK*>(storage_)); }
+void tOsReadWriteLock::UnlockExclusive() { ReleaseSRWLockExclusive(reinterpret_cast<SRWLOCK*>(storage_)); }
+void tOsReadWriteLock::LockShared() { AcquireSRWLockShared(reinterpret_cast<SRWLOCK*>(storage_)); }
+void tOsReadWriteLock::UnlockShared() { ReleaseSRWLockShared(reinterpret_cast<SRWLOCK*>(storage_)); }
+
 tOsCriticalSection::~tOsCriticalSection() {
   if (initialized_) DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
