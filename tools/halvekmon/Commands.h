@@ -1,0 +1,15 @@
+// The monitor's two commands: look at the parts (once or again and again),
+// and write fan settings.
+#pragma once
+
+#include "tools/halvekmon/Options.h"
+
+namespace halvekmon {
+
+// Shows the parts in the chosen format; returns the exit status.
+int ShowParts(const tOptions& options);
+
+// Writes each --set and reads it back; returns the exit status.
+int ApplyFanSettings(const tOptions& options);
+
+}  // namespace halvekmon

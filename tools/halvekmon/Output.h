@@ -1,0 +1,22 @@
+// The three forms of the monitor's output, each made from one snapshot.
+#pragma once
+
+#include <string>
+
+#include "tools/halvekmon/Snapshot.h"
+
+namespace halvekmon {
+
+// Aligned like `sensors`: one block per part, a row per attribute or reading
+// with its value, the limits that apply and a status.
+std::string RenderTable(const tSnapshot& snapshot);
+
+// One JSON document with stable field names; a value that cannot be read is
+// null with its status code and text beside it. `compact` puts it on one line.
+std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact);
+
+// The Prometheus text exposition format: one gauge family per quantity,
+// labelled with resource and sensor, in base units.
+std::string RenderPrometheus(const tSnapshot& snapshot);
+
+}  // namespace halvekmon

@@ -1,0 +1,174 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/halvekmon/Output.h"
+#include "tools/halvekmon/TextSafety.h"
+
+namespace halvekmon {
+namespace {
+
+struct tFamily {
+  std::string name;
+  std::string help;
+  std::vector<std::string> samples;
+};
+
+// The families in a fixed order, so the document reads the same every run;
+// each family's samples stay together, as the format requires.
+class tExposition {
+ public:
+  void Add(const std::string& family, const std::string& help, const std::string& labels, double value) {
+    auto found = index_.find(family);
+    if (found == index_.end()) {
+      found = index_.emplace(family, families_.size()).first;
+      families_.push_back({family, help, {}});
+    }
+    families_[found->second].samples.push_back(family + "{" + labels + "} " + FormatValue(value));
+  }
+
+  std::string Text() const {
+    std::string out;
+    for (const tFamily& family : families_) {
+      out += "# HELP " + family.name + " " + family.help + "\n";
+      out += "# TYPE " + family.name + " gauge\n";
+      for (const std::string& sample : family.samples) out += sample + "\n";
+    }
+    return out;
+  }
+
+ private:
+  // The shortest text that reads back as the same number.
+  static std::string FormatValue(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+    char text[32];
+    for (int precision = 1; precision <= 17; ++precision) {
+      std::snprintf(text, sizeof text, "%.*g", precision, value);
+      if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+  }
+
+  std::vector<tFamily> families_;
+  std::map<std::string, size_t> index_;
+};
+
+std::string LabelValue(const std::string& text) {
+  std::string escaped;
+  for (const char c : SafeText(text)) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::string Labels(const std::string& resource, const std::string& sensor) {
+  return "resource=\"" + LabelValue(resource) + "\",sensor=\"" + LabelValue(sensor) + "\"";
+}
+
+// Each reading's sensor label is unique within its part, even when the
+// hardware gives two readings the same name.
+std::vector<std::string> UniqueSensorNames(const tPart& part) {
+  std::vector<std::string> names;
+  std::set<std::string> used;
+  for (const tReading& reading : part.readings) {
+    std::string name = reading.name;
+    for (int n = 2; used.count(name) != 0; ++n) name = reading.name + " (" + std::to_string(n) + ")";
+    used.insert(name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+struct tSeries {
+  const char* family;
+  const char* help;
+  const tNumber* read;
+};
+
+std::vector<tSeries> SeriesOf(const tReading& reading) {
+  switch (reading.group) {
+    case eGroup::kTemperature:
+      return {{"halvek_temperature_celsius", "Temperature in degrees Celsius.", &reading.value},
+              {"halvek_temperature_lower_threshold_celsius", "Lower temperature threshold in degrees Celsius.",
+               &reading.lower},
+              {"halvek_temperature_upper_threshold_celsius", "Upper temperature threshold in degrees Celsius.",
+               &reading.upper}};
+    case eGroup::kRail:
+      return {{"halvek_rail_volts", "Voltage rail reading in volts.", &reading.value},
+              {"halvek_rail_nominal_volts", "Nominal voltage of the rail in volts.", &reading.nominal},
+              {"halvek_rail_lower_limit_volts", "Lower limit of the rail in volts.", &reading.lower},
+              {"halvek_rail_upper_limit_volts", "Upper limit of the rail in volts.", &reading.upper}};
+    case eGroup::kFan:
+      return {{"halvek_fan_speed_rpm", "Fan speed in revolutions per minute.", &reading.value},
+              {"halvek_fan_ok", "Fan status flag: 1 turning, 0 failed.", &reading.fanStatus},
+              {"halvek_fan_setpoint_percent", "Fan speed setpoint in percent.", &reading.setpointPercent},
+              {"halvek_fan_setting", "Fan setting as the management controller keeps it.", &reading.setting}};
+    case eGroup::kLoad:
+      return {{"halvek_processor_load_percent", "Processor load in percent.", &reading.value}};
+    case eGroup::kMemory:
+      break;
+  }
+  return {{"halvek_memory_bytes", "Memory of the controller in bytes.", &reading.value}};
+}
+
+// Failed reads of a reading's value and limits; attributes the part does not
+// offer at all are no errors.
+int ReadErrors(const std::vector<tSeries>& series) {
+  int errors = 0;
+  for (const tSeries& one : series) {
+    if (!one.read->Ok() && one.read->code != 0 && !one.read->NotOffered()) ++errors;
+  }
+  return errors;
+}
+
+void AddPart(const tPart& part, tExposition& out) {
+  const bool up = part.opened && part.answered;
+  out.Add("halvek_up", "1 when the part could be opened and answered, else 0.",
+          "resource=\"" + LabelValue(part.resource) + "\"", up ? 1 : 0);
+  if (!up) return;
+  std::string model;
+  for (const tAttribute& attribute : part.attributes) {
+    if (attribute.key == "model" && attribute.text.Ok()) model = *attribute.text.value;
+    if (attribute.key == "processor_clock" && attribute.number.Ok()) {
+      out.Add("halvek_processor_clock_hertz", "Processor clock in hertz.", Labels(part.resource, "processor"),
+              *attribute.number.value);
+    }
+    if (attribute.key == "processor_voltage" && attribute.number.Ok()) {
+      out.Add("halvek_processor_volts", "Processor core voltage in volts.", Labels(part.resource, "processor"),
+              *attribute.number.value);
+    }
+  }
+  out.Add("halvek_part_info", "Kind and model of the part; always 1.",
+          "resource=\"" + LabelValue(part.resource) + "\",kind=\"" + LabelValue(KindText(part)) + "\",model=\"" +
+              LabelValue(model) + "\"",
+          1);
+  const std::vector<std::string> sensors = UniqueSensorNames(part);
+  for (size_t i = 0; i < part.readings.size(); ++i) {
+    const std::vector<tSeries> series = SeriesOf(part.readings[i]);
+    for (const tSeries& one : series) {
+      if (one.read->Ok()) out.Add(one.family, one.help, Labels(part.resource, sensors[i]), *one.read->value);
+    }
+    out.Add("halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.",
+            Labels(part.resource, sensors[i]), ReadErrors(series));
+  }
+  for (const tGroupFailure& failure : part.groupFailures) {
+    out.Add("halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.",
+            Labels(part.resource, std::string(GroupKey(failure.group)) + "s"), 1);
+  }
+}
+
+}  // namespace
+
+std::string RenderPrometheus(const tSnapshot& snapshot) {
+  tExposition out;
+  for (const tPart& part : snapshot.parts) AddPart(part, out);
+  return out.Text();
+}
+
+}  // namespace halvekmon

@@ -1,0 +1,149 @@
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "qxhalvek.h"
+#include "tools/halvekmon/Assessment.h"
+#include "tools/halvekmon/AttributeReads.h"
+#include "tools/halvekmon/Commands.h"
+#include "tools/halvekmon/ConfiguredParts.h"
+#include "tools/halvekmon/Output.h"
+#include "tools/halvekmon/PartMonitor.h"
+#include "tools/halvekmon/StatusText.h"
+#include "tools/halvekmon/TextSafety.h"
+#include "tools/halvekmon/os/HostPlatform.h"
+
+namespace halvekmon {
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// Each part once, in the order asked: the library matches names without
+// regard to case, so "pxi1" and "PXI1" are the same part.
+void AddRequest(std::vector<tPartRequest>& requests, const std::string& resource, uint32_t options, bool named) {
+  for (const tPartRequest& request : requests) {
+    if (request.openOptions == options && SameName(request.resource, resource)) return;
+  }
+  requests.push_back({resource, options, named});
+}
+
+std::vector<tPartRequest> Requests(const tOptions& options, tListing& listing) {
+  std::vector<tPartRequest> requests;
+  for (const std::string& resource : options.resources) AddRequest(requests, resource, options.openOptions, true);
+  for (const std::string& address : options.networkAddresses) {
+    AddRequest(requests, address, options.openOptions | QXHALVEK_OPEN_ALLOW_NETWORK, true);
+  }
+  if (!requests.empty()) return requests;
+  listing.attempted = true;
+  // The controller is always there to be read, so it counts like a named part.
+  AddRequest(requests, "LOCALHOST", options.openOptions, true);
+  const tConfiguredParts configured = ListConfiguredParts();
+  listing.code = configured.code;
+  listing.reason = SafeText(configured.reason);
+  for (const std::string& resource : configured.resourceNames) AddRequest(requests, resource, options.openOptions, false);
+  return requests;
+}
+
+std::string Render(const tSnapshot& snapshot, const tOptions& options, int exitStatus) {
+  switch (options.format) {
+    case eFormat::kJson:
+      return RenderJson(snapshot, exitStatus, options.watchSeconds > 0 && !StandardOutputIsTerminal());
+    case eFormat::kPrometheus:
+      return RenderPrometheus(snapshot);
+    case eFormat::kTable:
+      break;
+  }
+  return RenderTable(snapshot);
+}
+
+// Messages for scripts: every part named on the command line that could not
+// be read, and an incomplete list of configured parts.
+void ReportProblems(const tSnapshot& snapshot) {
+  for (const tPart& part : snapshot.parts) {
+    if (!part.named) continue;
+    if (!part.answered) {
+      std::cerr << "halvekmon: " << SafeText(part.resource) << ": no answer in time: " << DescribeStatus(part.openCode)
+                << "\n";
+    } else if (!part.opened) {
+      std::cerr << "halvekmon: " << SafeText(part.resource) << ": cannot open: " << DescribeStatus(part.openCode)
+                << "\n";
+    }
+  }
+  if (snapshot.listing.attempted && snapshot.listing.code != 0) {
+    std::cerr << "halvekmon: configured parts not all listed: " << snapshot.listing.reason << ": "
+              << DescribeStatus(snapshot.listing.code) << "\n";
+  }
+}
+
+std::string WatchHeader(double seconds) {
+  char clock[32] = "";
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now)) std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", local);
+  char header[128];
+  std::snprintf(header, sizeof header, "halvekmon: every %g s, %s (Ctrl-C to stop)\n\n", seconds, clock);
+  return header;
+}
+
+void SleepUnlessInterrupted(std::chrono::steady_clock::time_point until) {
+  while (!gInterrupted && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::milliseconds(100), until - std::chrono::steady_clock::now()));
+  }
+}
+
+}  // namespace
+
+int ShowParts(const tOptions& options) {
+  tSnapshot snapshot;
+  snapshot.libraryVersion = LibraryVersion();
+  const std::vector<tPartRequest> requests = Requests(options, snapshot.listing);
+  const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
+  const bool watching = options.watchSeconds > 0;
+  const bool redraw = watching && StandardOutputIsTerminal();
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+
+  int exitStatus = kExitNothingRead;
+  auto monitor = std::make_unique<tPartMonitor>(requests);
+  do {
+    const auto started = std::chrono::steady_clock::now();
+    snapshot.parts = monitor->Refresh(timeout, gInterrupted);
+    exitStatus = ExitStatus(snapshot);
+    const std::string text = Render(snapshot, options, exitStatus);
+    if (redraw) {
+      std::cout << "\033[H\033[2J" << WatchHeader(options.watchSeconds) << text << std::flush;
+    } else {
+      std::cout << text << std::flush;
+      ReportProblems(snapshot);
+    }
+    if (watching) {
+      SleepUnlessInterrupted(started + std::chrono::milliseconds(static_cast<int64_t>(options.watchSeconds * 1000)));
+    }
+  } while (watching && !gInterrupted);
+
+  // A part still inside the library cannot be waited for: the process ends
+  // without unwinding, its output already written.
+  if (!monitor->AllIdle()) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(exitStatus);
+  }
+  return exitStatus;
+}
+
+}  // namespace halvekmon

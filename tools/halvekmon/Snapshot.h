@@ -1,0 +1,108 @@
+// What one look at the system found: each part with its attributes and
+// readings, every value either read or replaced by the status code that kept
+// it from being read. The output formats render this and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvekmon {
+
+// One attribute read through the library: the value, or the code that kept it
+// from being read. A warning code comes with its value.
+template <typename tValue>
+struct tRead {
+  std::optional<tValue> value;
+  int32_t code = 0;
+
+  bool Ok() const { return value.has_value(); }
+  // The device does not offer this attribute at all.
+  bool NotOffered() const;
+};
+
+using tNumber = tRead<double>;
+using tText = tRead<std::string>;
+
+// The device does not offer the attribute (as opposed to failing to read it).
+bool IsNotOffered(int32_t code);
+
+template <typename tValue>
+bool tRead<tValue>::NotOffered() const {
+  return !value && IsNotOffered(code);
+}
+
+enum class eGroup { kTemperature, kRail, kFan, kLoad, kMemory };
+
+// Health readings (temperatures, rails, fans) decide the exit status; the
+// others (processor load, memory) only inform.
+bool IsHealthGroup(eGroup group);
+
+struct tReading {
+  eGroup group = eGroup::kTemperature;
+  uint32_t index = 0;
+  std::string name;  // the library's own name, e.g. "Volt 1", "Temp 2", "Fan 1"
+  tNumber value;     // degrees Celsius, volts, rpm, percent or bytes
+
+  // Limits (rails) or thresholds (temperatures) that apply.
+  tNumber lower;
+  tNumber upper;
+  tNumber nominal;   // rails
+  tNumber location;  // temperatures: 0 intake, 1 exhaust, 2 other
+  // Fans: status flag (1 turning, 0 failed), setpoint and raw setting.
+  tNumber fanStatus;
+  tNumber setpointPercent;
+  tNumber setting;
+};
+
+// A group whose item count could not be read, so its readings are unknown.
+struct tGroupFailure {
+  eGroup group;
+  int32_t code;
+};
+
+// A descriptive attribute of a part: model, names, identification strings,
+// processor data.
+struct tAttribute {
+  std::string key;    // stable name in JSON, e.g. "model", "processor_clock"
+  std::string label;  // table label, e.g. "Model", "Clock"
+  std::string unit;   // empty for texts and plain numbers
+  bool isText = true;
+  tText text;
+  tNumber number;
+};
+
+struct tPart {
+  std::string resource;
+  uint32_t openOptions = 0;
+  bool named = false;        // given on the command line rather than found in the configuration
+  bool opened = false;
+  int32_t openCode = 0;      // outcome of the open (or -52007 when the part gave no answer in time)
+  bool answered = true;      // false: still busy when the time for an answer ran out
+  bool controller = false;   // the controller the library runs on
+  tNumber deviceType;        // 0 monitor module, 1 PXI controller, 2 PXIe chassis, 3 PXIe controller
+  std::vector<tAttribute> attributes;
+  std::vector<tReading> readings;
+  std::vector<tGroupFailure> groupFailures;
+};
+
+// Where the list of configured parts came from.
+struct tListing {
+  bool attempted = false;  // the default view lists the configured parts
+  int32_t code = 0;        // 0: listed; otherwise why the list is incomplete
+  std::string reason;
+};
+
+struct tSnapshot {
+  std::string libraryVersion;
+  tListing listing;
+  std::vector<tPart> parts;
+};
+
+// "PXI Express chassis", "chassis monitor module", ...
+std::string KindText(const tPart& part);
+
+const char* GroupKey(eGroup group);  // "temperature", "rail", "fan", "load", "memory"
+
+}  // namespace halvekmon

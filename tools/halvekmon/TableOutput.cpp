@@ -1,0 +1,211 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/halvekmon/Assessment.h"
+#include "tools/halvekmon/Output.h"
+#include "tools/halvekmon/StatusText.h"
+#include "tools/halvekmon/TextSafety.h"
+
+namespace halvekmon {
+namespace {
+
+struct tRow {
+  std::string label;
+  std::string value;
+  std::string detail;
+  std::string status;
+};
+
+// The value with the given number of decimals, with a sign when asked.
+std::string Fixed(double value, int decimals, bool sign = false) {
+  char text[64];
+  if (sign) {
+    std::snprintf(text, sizeof text, "%+.*f", decimals, value);
+  } else {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  }
+  return text;
+}
+
+// Columns are aligned by what a terminal shows, so "°" counts once.
+size_t DisplayWidth(const std::string& text) {
+  size_t width = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  }
+  return width;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  const size_t shown = DisplayWidth(text);
+  return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+std::string FormatValue(eGroup group, double value) {
+  switch (group) {
+    case eGroup::kTemperature:
+      return Fixed(value, 1, true) + " °C";
+    case eGroup::kRail:
+      return Fixed(value, 2, true) + " V";
+    case eGroup::kFan:
+      return Fixed(value, 0) + " RPM";
+    case eGroup::kLoad:
+      return Fixed(value, 1) + " %";
+    case eGroup::kMemory:
+      break;
+  }
+  return Fixed(value / (1024.0 * 1024.0 * 1024.0), 2) + " GiB";
+}
+
+std::string FormatAttribute(const tAttribute& attribute) {
+  if (attribute.isText) return *attribute.text.value;
+  const double value = *attribute.number.value;
+  if (attribute.unit == "Hz") return value >= 1e9 ? Fixed(value / 1e9, 2) + " GHz" : Fixed(value / 1e6, 0) + " MHz";
+  if (attribute.unit == "V") return Fixed(value, 2) + " V";
+  return Fixed(value, 0);
+}
+
+std::string Unreadable(int32_t code) { return "unreadable: " + DescribeStatus(code); }
+
+struct tLimit {
+  const char* name;
+  const tNumber* read;
+};
+
+std::vector<tLimit> LimitsOf(const tReading& reading) {
+  if (reading.group == eGroup::kRail) {
+    return {{"min", &reading.lower}, {"max", &reading.upper}, {"nominal", &reading.nominal}};
+  }
+  if (reading.group == eGroup::kTemperature) return {{"low", &reading.lower}, {"high", &reading.upper}};
+  return {};
+}
+
+// The limits that apply, as `sensors` shows them; a limit that could not be
+// read says so. A fan shows its setpoint instead.
+std::string FormatLimits(const tReading& reading) {
+  if (reading.group == eGroup::kFan) {
+    return reading.setpointPercent.Ok() ? "(setpoint " + Fixed(*reading.setpointPercent.value, 0) + " %)" : "";
+  }
+  std::string shown;
+  std::string failed;
+  for (const tLimit& limit : LimitsOf(reading)) {
+    if (limit.read->Ok()) {
+      shown += (shown.empty() ? "" : ", ") + std::string(limit.name) + " = " +
+               FormatValue(reading.group, *limit.read->value);
+    } else if (limit.read->code != 0 && !limit.read->NotOffered() && failed.empty()) {
+      failed = std::string(limit.name) + " " + Unreadable(limit.read->code);
+    }
+  }
+  if (!failed.empty()) shown += (shown.empty() ? "" : "; ") + failed;
+  return shown.empty() ? "" : "(" + shown + ")";
+}
+
+std::string ReadingLabel(const tReading& reading) {
+  if (reading.group == eGroup::kLoad) return reading.name + " load";
+  if (reading.group == eGroup::kMemory) return reading.name + " memory";
+  return reading.name;
+}
+
+tRow ReadingRow(const tReading& reading) {
+  tRow row;
+  row.label = ReadingLabel(reading);
+  row.value = reading.value.Ok() ? FormatValue(reading.group, *reading.value.value) : "n/a";
+  row.detail = FormatLimits(reading);
+  const eVerdict verdict = Judge(reading);
+  if (verdict == eVerdict::kUnreadable) {
+    row.status = Unreadable(reading.value.code);
+  } else if (IsHealthGroup(reading.group)) {
+    row.status = VerdictText(verdict);
+  }
+  if (reading.value.code > 0) row.status += (row.status.empty() ? "" : ", ") + DescribeStatus(reading.value.code);
+  return row;
+}
+
+// Per-processor loads that all failed the same way make one row, not one per
+// processor.
+bool SameLoadFailure(const tReading& first, const tReading& next) {
+  return first.group == eGroup::kLoad && next.group == eGroup::kLoad && next.name != "total" && !first.value.Ok() &&
+         !next.value.Ok() && first.value.code == next.value.code;
+}
+
+void AppendReadingRows(const tPart& part, std::vector<tRow>& rows) {
+  const std::vector<tReading>& readings = part.readings;
+  for (size_t i = 0; i < readings.size(); ++i) {
+    size_t last = i;
+    while (last + 1 < readings.size() && readings[i].name != "total" && SameLoadFailure(readings[i], readings[last + 1])) {
+      ++last;
+    }
+    tRow row = ReadingRow(readings[i]);
+    if (last > i) row.label = readings[i].name + "-" + readings[last].name + " load";
+    rows.push_back(row);
+    i = last;
+  }
+}
+
+std::vector<tRow> PartRows(const tPart& part) {
+  std::vector<tRow> rows;
+  if (!part.answered) {
+    rows.push_back({"No answer", "", "", DescribeStatus(part.openCode)});
+    return rows;
+  }
+  if (!part.opened) {
+    const bool unclaimed = !part.named && IsUnclaimed(part.openCode);
+    rows.push_back({unclaimed ? "Not monitored" : "Cannot open", "", "", DescribeStatus(part.openCode)});
+    return rows;
+  }
+  rows.push_back({"Kind", KindText(part), "", ""});
+  for (const tAttribute& attribute : part.attributes) {
+    const bool ok = attribute.isText ? attribute.text.Ok() : attribute.number.Ok();
+    const int32_t code = attribute.isText ? attribute.text.code : attribute.number.code;
+    if (ok) {
+      if (!attribute.isText || !attribute.text.value->empty()) rows.push_back({attribute.label, FormatAttribute(attribute), "", ""});
+    } else if (!IsNotOffered(code)) {
+      rows.push_back({attribute.label, "n/a", "", Unreadable(code)});
+    }
+  }
+  for (const tGroupFailure& failure : part.groupFailures) {
+    rows.push_back({std::string(GroupKey(failure.group)) + "s", "n/a", "", Unreadable(failure.code)});
+  }
+  AppendReadingRows(part, rows);
+  return rows;
+}
+
+void AppendAligned(const std::vector<tRow>& rows, std::string& out) {
+  size_t label = 0, value = 0, detail = 0;
+  for (const tRow& row : rows) {
+    label = std::max(label, DisplayWidth(row.label) + 1);
+    value = std::max(value, DisplayWidth(row.value));
+    detail = std::max(detail, DisplayWidth(row.detail));
+  }
+  for (const tRow& row : rows) {
+    std::string line = Padded(row.label + ":", label + 1);
+    if (!row.value.empty() || !row.detail.empty()) {
+      line += Padded(row.value, value);
+      if (detail > 0) line += "  " + Padded(row.detail, detail);
+      if (!row.status.empty()) line += "  ";
+    }
+    line += row.status;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+}
+
+}  // namespace
+
+std::string RenderTable(const tSnapshot& snapshot) {
+  std::string out;
+  for (const tPart& part : snapshot.parts) {
+    if (!out.empty()) out += "\n";
+    out += SafeText(part.resource) + "\n";
+    AppendAligned(PartRows(part), out);
+  }
+  if (snapshot.listing.attempted && snapshot.listing.code != 0) {
+    if (!out.empty()) out += "\n";
+    out += "Configured parts not all listed: " + snapshot.listing.reason + ": " +
+           DescribeStatus(snapshot.listing.code) + "\n";
+  }
+  return out;
+}
+
+}  // namespace halvekmon

@@ -1,0 +1,28 @@
+// The few operating-system services the monitor needs beyond the standard
+// library: loading the configuration library at run time and knowing what
+// standard output is connected to. One implementation per system, side by
+// side under os/.
+#pragma once
+
+#include <string>
+
+namespace halvekmon {
+
+using tHostLibrary = void*;
+using tHostSymbol = void (*)();
+
+// Loads a library by its Windows name ("qxpxicfgapi.dll"); on POSIX the name
+// ends in ".so" instead, and is found by the dynamic loader's own search.
+// Null when it cannot be loaded; `reason` then says why.
+tHostLibrary LoadHostLibrary(const std::string& windowsName, std::string& reason);
+tHostSymbol FindHostSymbol(tHostLibrary library, const char* name);
+void UnloadHostLibrary(tHostLibrary library);
+
+// True when standard output is an interactive terminal.
+bool StandardOutputIsTerminal();
+
+// Standard output carries UTF-8 and plain "\n" line ends on every system, and a
+// terminal understands the escape sequences that redraw the screen in place.
+void PrepareStandardOutput();
+
+}  // namespace halvekmon
