@@ -6,7 +6,10 @@ namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 namespace {
 
-uint32_t StoreKey(LONG result, HKEY opened, tOsKey* key) {
+template <typename tChar, typename tOpen>
+uint32_t OpenKey(tOpen open, const tChar* path, uint32_t access, tOsKey* key) {
+  HKEY opened = nullptr;
+  const LONG result = open(HKEY_LOCAL_MACHINE, path, 0, access, &opened);
   if (result == ERROR_SUCCESS) *key = opened;
   return static_cast<uint32_t>(result);
 }
@@ -17,8 +20,8 @@ template <typename tChar, typename tQuery>
 uint32_t QueryValue(tQuery query, tOsKey key, const tChar* name, uint32_t* type, void* data, uint32_t* size) {
   DWORD valueType = 0;
   DWORD valueSize = size != nullptr ? *size : 0;
-  const LONG result =
-      query(static_cast<HKEY>(key), name, nullptr, &valueType, static_cast<BYTE*>(data), size != nullptr ? &valueSize : nullptr);
+  const LONG result = query(static_cast<HKEY>(key), name, nullptr, &valueType, static_cast<BYTE*>(data),
+                            size != nullptr ? &valueSize : nullptr);
   if (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
     if (type != nullptr) *type = valueType;
     if (size != nullptr) *size = valueSize;
@@ -29,13 +32,11 @@ uint32_t QueryValue(tQuery query, tOsKey key, const tChar* name, uint32_t* type,
 }  // namespace
 
 uint32_t OsOpenMachineKey(const char* path, uint32_t access, tOsKey* key) {
-  HKEY opened = nullptr;
-  return StoreKey(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &opened), opened, key);
+  return OpenKey(RegOpenKeyExA, path, access, key);
 }
 
 uint32_t OsOpenMachineKey(const wchar_t* path, uint32_t access, tOsKey* key) {
-  HKEY opened = nullptr;
-  return StoreKey(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, access, &opened), opened, key);
+  return OpenKey(RegOpenKeyExW, path, access, key);
 }
 
 uint32_t OsQueryValue(tOsKey key, const char* name, uint32_t* type, void* data, uint32_t* size) {

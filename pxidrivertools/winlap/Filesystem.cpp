@@ -1,0 +1,90 @@
+#include "pxidrivertools/winlap/Filesystem.h"
+
+#include "qxkavo/quarks/osFiles.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+constexpr char kThisSourceFile[] = "pxidrivertools\\winlap\\Filesystem";
+
+constexpr uint32_t kNothingMatches = 2;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folder part of a pattern with one separator at its end: trailing
+// separators are dropped and the text is cut after the last remaining one. A
+// pattern without a folder gives an empty part, so found names stay relative.
+std::string FolderPart(const std::string& pattern) {
+  size_t end = pattern.size();
+  while (end > 0 && IsSeparator(pattern[end - 1])) --end;
+  while (end > 0 && !IsSeparator(pattern[end - 1])) --end;
+  return pattern.substr(0, end);
+}
+
+void AppendPath(const std::string& folder, const char* name, std::vector<std::string>& paths, tStatus& status) {
+  try {
+    paths.push_back(folder + name);
+  } catch (...) {
+    QX_RECORD(status, -52000);
+  }
+}
+
+void ListMatches(const char* pattern, std::vector<std::string>& paths, tStatus& status) {
+  std::string folder;
+  try {
+    folder = FolderPart(pattern);
+  } catch (...) {
+    QX_RECORD(status, -52000);
+    return;
+  }
+  nQXKAVO000::tOsFind find = nullptr;
+  nQXKAVO000::tOsFoundName found;
+  const uint32_t error = nQXKAVO000::OsFindFirstFile(pattern, &find, &found);
+  if (error == kNothingMatches) {
+    QX_RECORD(status, 313300);
+    return;
+  }
+  if (error != 0) {
+    QX_RECORD(status, -313327);
+    return;
+  }
+  do {
+    AppendPath(folder, found.name, paths, status);
+  } while (!HoldsError(status) && nQXKAVO000::OsFindNextFile(find, &found));
+  nQXKAVO000::OsFindClose(find);
+}
+
+}  // namespace
+
+void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (pattern == nullptr || pattern[0] == '\0') {
+    QX_RECORD(status, -313326);
+    return;
+  }
+  ListMatches(pattern, paths, status);
+}
+
+void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (path == nullptr || path[0] == '\0' || fileTime == nullptr) {
+    QX_RECORD(status, -313325);
+    return;
+  }
+  uint32_t error = 0;
+  const nQXKAVO000::tOsEntry entry = nQXKAVO000::OsOpenEntry(path, &error);
+  if (entry == nQXKAVO000::kNoEntry) {
+    QX_RECORD(status, -313316);
+    return;
+  }
+  uint64_t lastWrite = 0;
+  if (nQXKAVO000::OsGetLastWriteTime(entry, &lastWrite, &error)) {
+    *fileTime = lastWrite;
+  } else {
+    QX_RECORD(status, -313320);
+  }
+  nQXKAVO000::OsCloseEntry(entry);
+}
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100

@@ -1,0 +1,28 @@
+// The two file-system operations of the description database: listing a
+// folder by wildcard pattern and reading a file's or folder's last-write time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pxidrivertools/StatusChainedAllocators.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+
+// Appends the full path of every entry that matches pattern (folder + "\" +
+// wildcards), in the order the system lists them; nothing is filtered or
+// sorted. -313326 for a null or empty pattern; the warning 313300 when nothing
+// matches (it replaces no earlier warning); -313327 when the folder cannot be
+// listed; -52000 out of memory (paths appended before stay).
+void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status);
+
+// The last-write time of a file or folder as a Windows file time (100 ns
+// units since 1601-01-01 UTC). -313325 for a null or empty path or a null
+// output; -313316 when the path cannot be opened; -313320 when its time
+// cannot be read. *fileTime is unchanged on failure.
+void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status);
+
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100
