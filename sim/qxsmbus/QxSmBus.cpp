@@ -71,25 +71,28 @@ std::string BusOfHandle(uint64_t handle) {
   return found != state.handles.end() ? found->second.bus : std::string();
 }
 
-// Waits until no other handle holds the bus lock. False when the handle was
-// closed meanwhile (or never given out).
-bool WaitForBus(std::unique_lock<std::mutex>& lock, uint64_t handle, tBusRuntime*& bus) {
+enum class tWait { kForBus, kNever };
+
+// Finds the handle's bus; with kForBus waits until no other handle holds the
+// bus lock. False when the handle was closed meanwhile (or never given out).
+bool WaitForBus(std::unique_lock<std::mutex>& lock, uint64_t handle, tWait wait, tBusRuntime*& bus) {
   tLibraryState& state = State();
   for (;;) {
     const auto found = state.handles.find(handle);
     if (found == state.handles.end()) return false;
     bus = &state.buses[BusKey(found->second.bus)];
-    if (bus->lockOwner == 0 || bus->lockOwner == handle) return true;
+    if (wait == tWait::kNever || bus->lockOwner == 0 || bus->lockOwner == handle) return true;
     state.released.wait(lock);
   }
 }
 
 // The common path of every call on an open handle: fault injection, the
-// handle check, then the body under the library state's lock once the bus is
-// free for this handle. The body returns the call's result; the call is
-// logged with it.
+// handle check, then the body under the library state's lock (for transfers
+// and Lock, once the bus is free for this handle). The body returns the
+// call's result; the call is logged with it.
 template <typename tBody>
-int32_t OnBus(const char* entry, uint64_t handle, qxsim::tCall call, const std::string& arguments, tBody body) {
+int32_t OnBus(const char* entry, uint64_t handle, qxsim::tCall call, const std::string& arguments, tWait wait,
+              tBody body) {
   return qxsim::Guarded([&] {
     const auto model = qxsim::CurrentModel();
     const std::string busName = BusOfHandle(handle);
@@ -104,7 +107,7 @@ int32_t OnBus(const char* entry, uint64_t handle, qxsim::tCall call, const std::
     std::unique_lock<std::mutex> lock(state.mutex);
     tBusRuntime* bus = nullptr;
     int32_t result = qxsim::kUnknownSession;
-    if (WaitForBus(lock, handle, bus)) result = body(*model, state.handles[handle], *bus);
+    if (WaitForBus(lock, handle, wait, bus)) result = body(*model, state.handles[handle], *bus);
     Log(shown, shortName, arguments, result);
     return result;
   });
@@ -123,11 +126,12 @@ int32_t Transfer(const char* entry, uint64_t handle, const tTransfer& transfer, 
   if (transfer.kind == tTransfer::kSendByte || transfer.kind == tTransfer::kReceiveByte) {
     call.With("flag", transfer.pec);
   }
-  return OnBus(entry, handle, call, arguments, [&](const qxsim::tModel& model, tHandle& open, tBusRuntime& bus) {
-    const qxsim::tJson* described = qxsim::smbus::FindBus(model, open.bus);
-    if (described == nullptr) return qxsim::kNotFound;  // the model no longer has the bus
-    return qxsim::smbus::Perform(*described, model, bus.devices, transfer, answer);
-  });
+  return OnBus(entry, handle, call, arguments, tWait::kForBus,
+               [&](const qxsim::tModel& model, tHandle& open, tBusRuntime& bus) {
+                 const qxsim::tJson* described = qxsim::smbus::FindBus(model, open.bus);
+                 if (described == nullptr) return qxsim::kNotFound;  // the model no longer has the bus
+                 return qxsim::smbus::Perform(*described, model, bus.devices, transfer, answer);
+               });
 }
 
 std::string Pec(uint32_t flag) { return " pec=" + std::to_string(flag); }
@@ -169,7 +173,7 @@ QXSIM_EXPORT int32_t QXSMBusOpen(const char* busName, uint64_t* handle) {
 }
 
 QXSIM_EXPORT int32_t QXSMBusClose(uint64_t handle) {
-  return OnBus("QXSMBusClose", handle, qxsim::tCall("QXSMBusClose"), "",
+  return OnBus("QXSMBusClose", handle, qxsim::tCall("QXSMBusClose"), "", tWait::kNever,
                [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
                  tLibraryState& state = State();
                  if (bus.lockOwner == handle) {
@@ -183,7 +187,7 @@ QXSIM_EXPORT int32_t QXSMBusClose(uint64_t handle) {
 }
 
 QXSIM_EXPORT int32_t QXSMBusLock(uint64_t handle) {
-  return OnBus("QXSMBusLock", handle, qxsim::tCall("QXSMBusLock"), "",
+  return OnBus("QXSMBusLock", handle, qxsim::tCall("QXSMBusLock"), "", tWait::kForBus,
                [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
                  bus.lockOwner = handle;
                  ++bus.lockDepth;
@@ -192,7 +196,7 @@ QXSIM_EXPORT int32_t QXSMBusLock(uint64_t handle) {
 }
 
 QXSIM_EXPORT int32_t QXSMBusUnlock(uint64_t handle) {
-  return OnBus("QXSMBusUnlock", handle, qxsim::tCall("QXSMBusUnlock"), "",
+  return OnBus("QXSMBusUnlock", handle, qxsim::tCall("QXSMBusUnlock"), "", tWait::kNever,
                [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
                  if (bus.lockOwner != handle) return qxsim::smbus::kBusNotLocked;
                  if (--bus.lockDepth == 0) {
@@ -205,7 +209,8 @@ QXSIM_EXPORT int32_t QXSMBusUnlock(uint64_t handle) {
 
 QXSIM_EXPORT int32_t QXSMBusGetAttribute(uint64_t handle, uint32_t attribute, void* value) {
   return OnBus("QXSMBusGetAttribute", handle, qxsim::tCall("QXSMBusGetAttribute").With("attribute", attribute),
-               " " + std::to_string(attribute), [&](const qxsim::tModel& model, tHandle& open, tBusRuntime&) {
+               " " + std::to_string(attribute), tWait::kNever,
+               [&](const qxsim::tModel& model, tHandle& open, tBusRuntime&) {
                  if (value == nullptr) return qxsim::kInvalidArgument;
                  if (attribute == kAttributeEnable) {
                    std::memcpy(value, &open.enable, sizeof open.enable);
@@ -231,7 +236,7 @@ QXSIM_EXPORT int32_t QXSMBusSetAttribute(uint64_t handle, uint32_t attribute, co
   uint32_t shown = 0;
   if (value != nullptr) std::memcpy(&shown, value, sizeof shown);
   return OnBus("QXSMBusSetAttribute", handle, qxsim::tCall("QXSMBusSetAttribute").With("attribute", attribute),
-               " " + std::to_string(attribute) + "=" + std::to_string(shown),
+               " " + std::to_string(attribute) + "=" + std::to_string(shown), tWait::kNever,
                [&](const qxsim::tModel&, tHandle& open, tBusRuntime&) {
                  if (value == nullptr) return qxsim::kInvalidArgument;
                  if (attribute != kAttributeEnable) return qxsim::kReadOnly;
