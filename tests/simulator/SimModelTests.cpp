@@ -1,0 +1,189 @@
+// The simulator core: reading the system model, its numbers and readings.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/common/SimModel.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace qxsim {
+namespace {
+
+uint64_t Marker(const tModel& model) {
+  const tJson* marker = Member(model.root, "marker");
+  uint64_t value = 0;
+  return marker != nullptr && ToU64(*marker, value) ? value : 0;
+}
+
+TEST(SimModel, FollowsTheFileAsItsNameAndContentChange) {
+  qxtest::TemporaryFolder folder;
+  const std::string path = folder.File("model.json");
+  qxtest::WriteTextFile(path, R"({"marker": 1})");
+  qxtest::SetEnvironment("QXSIM_SYSTEM", path);
+  const auto first = CurrentModel();
+  EXPECT_TRUE(first->valid);
+  EXPECT_EQ(Marker(*first), 1u);
+  EXPECT_EQ(CurrentModel(), first) << "an unchanged file is not read again";
+
+  qxtest::WriteTextFile(path, R"({"marker": 22})");  // another size
+  const auto second = CurrentModel();
+  EXPECT_EQ(Marker(*second), 22u);
+  EXPECT_NE(second->generation, first->generation);
+  EXPECT_EQ(Marker(*first), 1u) << "a snapshot held by a caller stays as it was";
+
+  const std::string other = folder.File("other.json");
+  qxtest::WriteTextFile(other, R"({"marker": 3})");
+  qxtest::SetEnvironment("QXSIM_SYSTEM", other);
+  EXPECT_EQ(Marker(*CurrentModel()), 3u);
+}
+
+// Anything that is not a JSON object is an empty system, and a good file
+// afterwards is read again.
+class UnusableModel : public testing::TestWithParam<const char*> {};
+
+TEST_P(UnusableModel, IsAnEmptySystemUntilTheFileIsGoodAgain) {
+  qxtest::TemporaryFolder folder;
+  const std::string path = folder.File("model.json");
+  const std::string content = GetParam();
+  if (content != "<missing>") qxtest::WriteTextFile(path, content);
+  qxtest::SetEnvironment("QXSIM_SYSTEM", path);
+  const auto model = CurrentModel();
+  EXPECT_FALSE(model->valid);
+  EXPECT_TRUE(model->root.is_object());
+  EXPECT_TRUE(model->root.empty());
+  EXPECT_EQ(Section(*model, kSectionComponents), nullptr);
+
+  qxtest::WriteTextFile(path, R"({"marker": 7, "components": []})");
+  EXPECT_EQ(Marker(*CurrentModel()), 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableModel,
+                         testing::Values("<missing>", "", "{\"components\": [", "[1, 2]", "42", "\xff\xfe{}"));
+
+TEST(SimModel, AnUnsetVariableIsAnEmptySystem) {
+  qxtest::SetEnvironment("QXSIM_SYSTEM", "");
+  const auto model = CurrentModel();
+  EXPECT_FALSE(model->valid);
+  EXPECT_TRUE(model->path.empty());
+}
+
+TEST(SimModel, CommentsAreAllowed) {
+  qxtest::SimulatedSystem system("{\n  // a comment\n  \"marker\": 9 /* and another */\n}");
+  EXPECT_EQ(Marker(*CurrentModel()), 9u);
+}
+
+TEST(SimModel, ManyThreadsReadWhileTheFileChangesAndEachSeesOneWholeModel) {
+  qxtest::TemporaryFolder folder;
+  const std::string path = folder.File("model.json");
+  qxtest::WriteTextFile(path, R"({"marker": 1})");
+  qxtest::SetEnvironment("QXSIM_SYSTEM", path);
+  std::atomic<bool> done{false};
+  std::atomic<int> badSnapshots{0};
+  std::vector<std::thread> readers;
+  for (int thread = 0; thread < 4; ++thread) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const auto model = CurrentModel();
+        const uint64_t marker = Marker(*model);
+        // A reader may catch the file half written (an empty system), never a mix.
+        if (marker != 1 && marker != 22 && !(marker == 0 && !model->valid)) ++badSnapshots;
+      }
+    });
+  }
+  for (int change = 0; change < 200; ++change) {
+    qxtest::WriteTextFile(path, change % 2 == 0 ? R"({"marker": 22})" : R"({"marker": 1})");
+  }
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(badSnapshots.load(), 0);
+}
+
+TEST(SimNumbers, AcceptNumbersAndDecimalOrHexadecimalTexts) {
+  uint32_t u32 = 0;
+  EXPECT_TRUE(ToU32(tJson("0x20100217"), u32));
+  EXPECT_EQ(u32, 0x20100217u);
+  EXPECT_TRUE(ToU32(tJson(257), u32));
+  EXPECT_EQ(u32, 257u);
+  EXPECT_TRUE(ToU32(tJson("4294967295"), u32));
+  EXPECT_EQ(u32, 4294967295u);
+
+  int32_t i32 = 0;
+  EXPECT_TRUE(ToI32(tJson("-313116"), i32));
+  EXPECT_EQ(i32, -313116);
+  EXPECT_TRUE(ToI32(tJson("-0x80000000"), i32));
+  EXPECT_EQ(i32, INT32_MIN);
+
+  uint64_t u64 = 0;
+  EXPECT_TRUE(ToU64(tJson("0xFFFFFFFFFFFFFFFF"), u64));
+  EXPECT_EQ(u64, UINT64_MAX);
+}
+
+TEST(SimNumbers, RejectWhatIsNoNumberOrOutOfRangeAndLeaveTheOutput) {
+  const tJson rejected[] = {tJson("4294967296"), tJson(-1), tJson("0x"), tJson("12a"), tJson(1.5),
+                            tJson(nullptr),     tJson("0x1FFFFFFFFFFFFFFFF"), tJson("")};
+  for (const tJson& value : rejected) {
+    uint32_t out = 99;
+    EXPECT_FALSE(ToU32(value, out)) << value.dump();
+    EXPECT_EQ(out, 99u) << value.dump();
+  }
+  int32_t out = 5;
+  EXPECT_FALSE(ToI32(tJson("-0x80000001"), out));
+  EXPECT_FALSE(ToI32(tJson(2147483648LL), out));
+  EXPECT_EQ(out, 5);
+}
+
+TEST(SimNumbers, NumberedMembersMatchWhateverWayTheKeyIsWritten) {
+  const tJson object = tJson::parse(R"({"257": "a", "0x112": "b", "name": "c"})");
+  ASSERT_NE(NumberedMember(object, 257), nullptr);
+  EXPECT_EQ(*NumberedMember(object, 257), "a");
+  ASSERT_NE(NumberedMember(object, 274), nullptr);
+  EXPECT_EQ(*NumberedMember(object, 274), "b");
+  EXPECT_EQ(NumberedMember(object, 0), nullptr);
+}
+
+TEST(SimReadings, APlainNumberIsItself) {
+  double value = 0.0;
+  EXPECT_TRUE(ToReading(tJson(12.05), value));
+  EXPECT_DOUBLE_EQ(value, 12.05);
+  EXPECT_FALSE(ToReading(tJson("12.05"), value));
+  EXPECT_FALSE(ToReading(tJson::parse(R"({"error": -1})"), value));
+  EXPECT_FALSE(ToReading(tJson::parse(R"({"base": 1, "unknown": 2})"), value));
+}
+
+TEST(SimReadings, DriftIsASineOfTheGivenAmplitudeAndPeriod) {
+  const tJson drift = tJson::parse(R"({"base": 40, "drift": 2.5, "period": 120})");
+  EXPECT_NEAR(ReadingAt(drift, 1200.0), 40.0, 1e-9);
+  EXPECT_NEAR(ReadingAt(drift, 1230.0), 42.5, 1e-9);  // a quarter period on
+  EXPECT_NEAR(ReadingAt(drift, 1290.0), 37.5, 1e-9);
+}
+
+TEST(SimReadings, NoiseIsBoundedFixedWithinASecondAndFollowsItsSeed) {
+  const tJson noisy = tJson::parse(R"({"base": 10, "noise": 0.5, "seed": 7})");
+  const tJson otherSeed = tJson::parse(R"({"base": 10, "noise": 0.5, "seed": 8})");
+  EXPECT_EQ(ReadingAt(noisy, 5000.1), ReadingAt(noisy, 5000.9));
+  int differentFromOtherSeed = 0;
+  int changesBetweenSeconds = 0;
+  for (int second = 0; second < 100; ++second) {
+    const double value = ReadingAt(noisy, 5000.0 + second);
+    EXPECT_GE(value, 9.5);
+    EXPECT_LT(value, 10.5);
+    if (value != ReadingAt(otherSeed, 5000.0 + second)) ++differentFromOtherSeed;
+    if (value != ReadingAt(noisy, 5001.0 + second)) ++changesBetweenSeconds;
+  }
+  EXPECT_GT(differentFromOtherSeed, 90);
+  EXPECT_GT(changesBetweenSeconds, 90);
+}
+
+TEST(SimText, CopiesOnlyWhenTheTextAndItsTerminatorFit) {
+  char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(CopyTextOut("hello!", buffer, sizeof buffer), 7u);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(CopyTextOut("hello", buffer, sizeof buffer), 6u);
+  EXPECT_STREQ(buffer, "hello");
+}
+
+}  // namespace
+}  // namespace qxsim
