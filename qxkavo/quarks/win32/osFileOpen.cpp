@@ -1,6 +1,6 @@
 #include "qxkavo/quarks/osFileOpen.h"
 
-#include <windows.h>
+#include <stdio.h>
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
