@@ -70,6 +70,15 @@ TEST(SimModel, AnUnsetVariableIsAnEmptySystem) {
   EXPECT_TRUE(model->path.empty());
 }
 
+// The fixture's path is the build machine's Unix path; under Wine it is found
+// on drive Z:.
+TEST(SimModel, AUnixPathNamesTheFileOnEverySystem) {
+  qxtest::SetEnvironment("QXSIM_SYSTEM", qxtest::FixturePath("simulator/marker.json"));
+  const auto model = CurrentModel();
+  EXPECT_TRUE(model->valid) << model->path;
+  EXPECT_EQ(Marker(*model), 5150u);
+}
+
 TEST(SimModel, CommentsAreAllowed) {
   qxtest::SimulatedSystem system("{\n  // a comment\n  \"marker\": 9 /* and another */\n}");
   EXPECT_EQ(Marker(*CurrentModel()), 9u);
