@@ -137,11 +137,14 @@ void cPxieSysModWrapper::OpenPlugIn(tStatus& status) {
   }
   nQXKAVO000::ResolveEntry(&plugIn_, "PXISA_SystemModule_SMBusOperation", smBusOperation_, status);
   nQXKAVO000::ResolveEntry(&plugIn_, "PXISA_SystemModule_GetCount", getCount_, status);
-  if (getCount_ == nullptr) return;
-
-  uint32_t count = 0;
-  StoreResult(getCount_(vendor_, model_, &count), status);
-  if (count == 0) QX_RECORD(status, -52006);
+  if (getCount_ != nullptr) {
+    uint32_t count = 0;
+    StoreResult(getCount_(vendor_, model_, &count), status);
+    if (count == 0) QX_RECORD(status, -52006);
+  }
+  // A plug-in path that failed is never used: reads then fail at once
+  // instead of reaching a plug-in that has no such system module.
+  if (HoldsError(status)) smBusOperation_ = nullptr;
 }
 
 void cPxieSysModWrapper::PlugInOperation(uint32_t operation, uint8_t address, uint8_t command,
