@@ -1,4 +1,9 @@
-// The embedded controller the library runs on (device type priority 100).
+// The embedded controller the library runs on (device type priority 100):
+// identified through the configuration library and the description
+// database, its temperature read from a sensor on the system SMBus. The
+// operating-system attributes are added by the controller class of each
+// system (cWindowsControllerDevice on Windows, cLinuxControllerDevice on
+// Linux); only those are ever created.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +14,57 @@
 
 namespace nQXHALVEK100 {
 
+class cPxiSmBusWrapper;
+namespace nQxPxiDriverTools_1_0 {
+class cIniFile;
+class iPxiEmbeddedControllerIni;
+}
+
 iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, tStatus& status);
 void DescribeControllers(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status);
+
+class cControllerDevice : public iDevice {
+ public:
+  // Takes ownership of an opened SMBus wrapper; the description stays the
+  // database's.
+  cControllerDevice(uint64_t component, uint32_t openOptions,
+                    const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description, cPxiSmBusWrapper* smbus);
+  // Closes the bus and unloads the SMBus library.
+  ~cControllerDevice() override;
+
+  // 0x1000 the model, 0x2008 the description's processor name.
+  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override;
+  // 0x1001 the device type code from the model, 0x2000 one processor.
+  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override;
+  // 0x200A the controller temperature, index 0 only.
+  void GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) override;
+  // The component's configured resource name (attribute 274).
+  void GetResourceName(std::string& name, tStatus& status) override;
+
+  // The SMBus measurement behind 0x200A. The value is written even when a
+  // transfer failed (with 0 for a byte that was not read).
+  void ReadTemperature(double* value, tStatus& status);
+
+ private:
+  const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description_;
+  cPxiSmBusWrapper* smbus_;
+};
+
+// The controller class of this system, with its operating-system part; null
+// when it cannot be allocated, and then smbus stays the caller's. Once a
+// device is returned it owns smbus, also when the record holds an error.
+cControllerDevice* NewSystemControllerDevice(uint64_t component, uint32_t openOptions,
+                                             const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description,
+                                             cPxiSmBusWrapper* smbus, tStatus& status);
+
+// A description record found for the controller, narrowed to one of the two
+// controller classes (the PXI Express module first, then the PXI controller);
+// null with -25002 when it is of another class.
+const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* AsControllerDescription(
+    nQxPxiDriverTools_1_0::cIniFile* record, tStatus& status);
+
+// The device type code of a model: 3 when its first "PXI" is followed by 'e'
+// or 'E', 1 otherwise; false when the model holds no "PXI".
+bool DeviceTypeFromModel(const std::string& model, uint32_t* code);
 
 }  // namespace nQXHALVEK100
