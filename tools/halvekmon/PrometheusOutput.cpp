@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,40 +13,69 @@ namespace halvekmon {
 namespace {
 
 struct tFamily {
-  std::string name;
-  std::string help;
+  const char* name;
+  const char* help;
   std::vector<std::string> samples;
 };
 
-// The families in a fixed order, so the document reads the same every run;
-// each family's samples stay together, as the format requires.
+// Every family the monitor writes, in the order it writes them; each
+// family's samples stay together, as the format requires.
+const tFamily kFamilies[] = {
+    {"halvek_up", "1 when the part could be opened and answered, else 0.", {}},
+    {"halvek_part_info", "Kind and model of the part; always 1.", {}},
+    {"halvek_temperature_celsius", "Temperature in degrees Celsius.", {}},
+    {"halvek_temperature_lower_threshold_celsius", "Lower temperature threshold in degrees Celsius.", {}},
+    {"halvek_temperature_upper_threshold_celsius", "Upper temperature threshold in degrees Celsius.", {}},
+    {"halvek_rail_volts", "Voltage rail reading in volts.", {}},
+    {"halvek_rail_nominal_volts", "Nominal voltage of the rail in volts.", {}},
+    {"halvek_rail_lower_limit_volts", "Lower limit of the rail in volts.", {}},
+    {"halvek_rail_upper_limit_volts", "Upper limit of the rail in volts.", {}},
+    {"halvek_fan_speed_rpm", "Fan speed in revolutions per minute.", {}},
+    {"halvek_fan_ok", "Fan status flag: 1 turning, 0 failed.", {}},
+    {"halvek_fan_setpoint_percent", "Fan speed setpoint in percent.", {}},
+    {"halvek_fan_setting", "Fan setting as the management controller keeps it.", {}},
+    {"halvek_processor_load_percent", "Processor load in percent.", {}},
+    {"halvek_processor_clock_hertz", "Processor clock in hertz.", {}},
+    {"halvek_processor_volts", "Processor core voltage in volts.", {}},
+    {"halvek_memory_bytes", "Memory of the controller in bytes.", {}},
+    {"halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.", {}},
+};
+
 class tExposition {
  public:
-  void Add(const std::string& family, const std::string& help, const std::string& labels, double value) {
-    auto found = index_.find(family);
-    if (found == index_.end()) {
-      found = index_.emplace(family, families_.size()).first;
-      families_.push_back({family, help, {}});
+  tExposition() : families_(std::begin(kFamilies), std::end(kFamilies)) {}
+
+  void Add(const std::string& family, const std::string& labels, double value) {
+    for (tFamily& known : families_) {
+      if (family == known.name) {
+        known.samples.push_back(family + "{" + labels + "} " + FormatValue(value));
+        return;
+      }
     }
-    families_[found->second].samples.push_back(family + "{" + labels + "} " + FormatValue(value));
   }
 
   std::string Text() const {
     std::string out;
     for (const tFamily& family : families_) {
-      out += "# HELP " + family.name + " " + family.help + "\n";
-      out += "# TYPE " + family.name + " gauge\n";
+      if (family.samples.empty()) continue;
+      out += std::string("# HELP ") + family.name + " " + family.help + "\n";
+      out += std::string("# TYPE ") + family.name + " gauge\n";
       for (const std::string& sample : family.samples) out += sample + "\n";
     }
     return out;
   }
 
  private:
-  // The shortest text that reads back as the same number.
+  // Whole numbers as such; others in the shortest text that reads back as
+  // the same number.
   static std::string FormatValue(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-    char text[32];
+    char text[40];
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+      std::snprintf(text, sizeof text, "%.0f", value);
+      return text;
+    }
     for (int precision = 1; precision <= 17; ++precision) {
       std::snprintf(text, sizeof text, "%.*g", precision, value);
       if (std::strtod(text, nullptr) == value) break;
@@ -55,7 +84,6 @@ class tExposition {
   }
 
   std::vector<tFamily> families_;
-  std::map<std::string, size_t> index_;
 };
 
 std::string LabelValue(const std::string& text) {
@@ -87,34 +115,31 @@ std::vector<std::string> UniqueSensorNames(const tPart& part) {
 
 struct tSeries {
   const char* family;
-  const char* help;
   const tNumber* read;
 };
 
 std::vector<tSeries> SeriesOf(const tReading& reading) {
   switch (reading.group) {
     case eGroup::kTemperature:
-      return {{"halvek_temperature_celsius", "Temperature in degrees Celsius.", &reading.value},
-              {"halvek_temperature_lower_threshold_celsius", "Lower temperature threshold in degrees Celsius.",
-               &reading.lower},
-              {"halvek_temperature_upper_threshold_celsius", "Upper temperature threshold in degrees Celsius.",
-               &reading.upper}};
+      return {{"halvek_temperature_celsius", &reading.value},
+              {"halvek_temperature_lower_threshold_celsius", &reading.lower},
+              {"halvek_temperature_upper_threshold_celsius", &reading.upper}};
     case eGroup::kRail:
-      return {{"halvek_rail_volts", "Voltage rail reading in volts.", &reading.value},
-              {"halvek_rail_nominal_volts", "Nominal voltage of the rail in volts.", &reading.nominal},
-              {"halvek_rail_lower_limit_volts", "Lower limit of the rail in volts.", &reading.lower},
-              {"halvek_rail_upper_limit_volts", "Upper limit of the rail in volts.", &reading.upper}};
+      return {{"halvek_rail_volts", &reading.value},
+              {"halvek_rail_nominal_volts", &reading.nominal},
+              {"halvek_rail_lower_limit_volts", &reading.lower},
+              {"halvek_rail_upper_limit_volts", &reading.upper}};
     case eGroup::kFan:
-      return {{"halvek_fan_speed_rpm", "Fan speed in revolutions per minute.", &reading.value},
-              {"halvek_fan_ok", "Fan status flag: 1 turning, 0 failed.", &reading.fanStatus},
-              {"halvek_fan_setpoint_percent", "Fan speed setpoint in percent.", &reading.setpointPercent},
-              {"halvek_fan_setting", "Fan setting as the management controller keeps it.", &reading.setting}};
+      return {{"halvek_fan_speed_rpm", &reading.value},
+              {"halvek_fan_ok", &reading.fanStatus},
+              {"halvek_fan_setpoint_percent", &reading.setpointPercent},
+              {"halvek_fan_setting", &reading.setting}};
     case eGroup::kLoad:
-      return {{"halvek_processor_load_percent", "Processor load in percent.", &reading.value}};
+      return {{"halvek_processor_load_percent", &reading.value}};
     case eGroup::kMemory:
       break;
   }
-  return {{"halvek_memory_bytes", "Memory of the controller in bytes.", &reading.value}};
+  return {{"halvek_memory_bytes", &reading.value}};
 }
 
 // Failed reads of a reading's value and limits; attributes the part does not
@@ -129,22 +154,19 @@ int ReadErrors(const std::vector<tSeries>& series) {
 
 void AddPart(const tPart& part, tExposition& out) {
   const bool up = part.opened && part.answered;
-  out.Add("halvek_up", "1 when the part could be opened and answered, else 0.",
-          "resource=\"" + LabelValue(part.resource) + "\"", up ? 1 : 0);
+  out.Add("halvek_up", "resource=\"" + LabelValue(part.resource) + "\"", up ? 1 : 0);
   if (!up) return;
   std::string model;
   for (const tAttribute& attribute : part.attributes) {
     if (attribute.key == "model" && attribute.text.Ok()) model = *attribute.text.value;
     if (attribute.key == "processor_clock" && attribute.number.Ok()) {
-      out.Add("halvek_processor_clock_hertz", "Processor clock in hertz.", Labels(part.resource, "processor"),
-              *attribute.number.value);
+      out.Add("halvek_processor_clock_hertz", Labels(part.resource, "processor"), *attribute.number.value);
     }
     if (attribute.key == "processor_voltage" && attribute.number.Ok()) {
-      out.Add("halvek_processor_volts", "Processor core voltage in volts.", Labels(part.resource, "processor"),
-              *attribute.number.value);
+      out.Add("halvek_processor_volts", Labels(part.resource, "processor"), *attribute.number.value);
     }
   }
-  out.Add("halvek_part_info", "Kind and model of the part; always 1.",
+  out.Add("halvek_part_info",
           "resource=\"" + LabelValue(part.resource) + "\",kind=\"" + LabelValue(KindText(part)) + "\",model=\"" +
               LabelValue(model) + "\"",
           1);
@@ -152,14 +174,12 @@ void AddPart(const tPart& part, tExposition& out) {
   for (size_t i = 0; i < part.readings.size(); ++i) {
     const std::vector<tSeries> series = SeriesOf(part.readings[i]);
     for (const tSeries& one : series) {
-      if (one.read->Ok()) out.Add(one.family, one.help, Labels(part.resource, sensors[i]), *one.read->value);
+      if (one.read->Ok()) out.Add(one.family, Labels(part.resource, sensors[i]), *one.read->value);
     }
-    out.Add("halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.",
-            Labels(part.resource, sensors[i]), ReadErrors(series));
+    out.Add("halvek_read_errors", Labels(part.resource, sensors[i]), ReadErrors(series));
   }
   for (const tGroupFailure& failure : part.groupFailures) {
-    out.Add("halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.",
-            Labels(part.resource, std::string(GroupKey(failure.group)) + "s"), 1);
+    out.Add("halvek_read_errors", Labels(part.resource, std::string(GroupKey(failure.group)) + "s"), 1);
   }
 }
 

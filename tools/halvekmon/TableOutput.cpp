@@ -15,6 +15,7 @@ struct tRow {
   std::string value;
   std::string detail;
   std::string status;
+  bool reading = false;  // readings align their value, limits and status in columns
 };
 
 // The value with the given number of decimals, with a sign when asked.
@@ -109,6 +110,7 @@ std::string ReadingLabel(const tReading& reading) {
 
 tRow ReadingRow(const tReading& reading) {
   tRow row;
+  row.reading = true;
   row.label = ReadingLabel(reading);
   row.value = reading.value.Ok() ? FormatValue(reading.group, *reading.value.value) : "n/a";
   row.detail = FormatLimits(reading);
@@ -175,17 +177,20 @@ void AppendAligned(const std::vector<tRow>& rows, std::string& out) {
   size_t label = 0, value = 0, detail = 0;
   for (const tRow& row : rows) {
     label = std::max(label, DisplayWidth(row.label) + 1);
+    if (!row.reading) continue;
     value = std::max(value, DisplayWidth(row.value));
     detail = std::max(detail, DisplayWidth(row.detail));
   }
   for (const tRow& row : rows) {
     std::string line = Padded(row.label + ":", label + 1);
-    if (!row.value.empty() || !row.detail.empty()) {
+    if (row.reading) {
       line += Padded(row.value, value);
       if (detail > 0) line += "  " + Padded(row.detail, detail);
-      if (!row.status.empty()) line += "  ";
+      line += "  " + row.status;
+    } else {
+      line += row.value;
+      if (!row.status.empty()) line += (row.value.empty() ? "" : "  ") + row.status;
     }
-    line += row.status;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }

@@ -21,7 +21,7 @@ void UnloadHostLibrary(tHostLibrary library);
 // True when standard output is an interactive terminal.
 bool StandardOutputIsTerminal();
 
-// Standard output carries UTF-8 and plain "\n" line ends on every system, and a
+// Standard output and error carry UTF-8 and plain "\n" line ends on every system, and a
 // terminal understands the escape sequences that redraw the screen in place.
 void PrepareStandardOutput();
 

@@ -34,6 +34,7 @@ bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 void PrepareStandardOutput() {
   // Scripts and scrapers get the same bytes as on Linux: "\n" line ends.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (!StandardOutputIsTerminal()) return;
   SetConsoleOutputCP(CP_UTF8);
   HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
