@@ -44,15 +44,20 @@ void StoreResult(int32_t result, tStatus& status) {
 
 // False, with nothing recorded, when the record already holds an error;
 // false with -52005 when the entry was never resolved (a wrapper whose
-// construction failed) or an argument the library writes through is null.
+// construction failed).
 template <typename tEntry>
-bool Ready(tEntry entry, const void* argument, tStatus& status) {
+bool Ready(tEntry entry, tStatus& status) {
   if (HoldsError(status)) return false;
-  if (entry == nullptr || argument == nullptr) {
-    QX_RECORD(status, -52005);
-    return false;
-  }
-  return true;
+  if (entry != nullptr) return true;
+  QX_RECORD(status, -52005);
+  return false;
+}
+
+// False with -52005 for a null argument the library would read or write.
+bool Present(const void* argument, tStatus& status) {
+  if (argument != nullptr) return true;
+  QX_RECORD(status, -52005);
+  return false;
 }
 
 // Runs one library call under the SMBus lock and stores its result. Without
@@ -81,8 +86,6 @@ void ReadInto(tValue* data, tCall&& call, tStatus& status) {
       status);
   if (result == 0 && !HoldsError(status)) *data = value;
 }
-
-const char kAnyArgument = 0;  // stands for an argument list without pointers
 }  // namespace
 
 #define QX_RESOLVE(entry) nQXKAVO000::ResolveEntry(&library_, "QXSMBus" #entry, entries_.entry, status)
@@ -117,7 +120,7 @@ cPxiSmBusWrapper::cPxiSmBusWrapper(tStatus& status) : busHandle_(0), library_(),
 cPxiSmBusWrapper::~cPxiSmBusWrapper() { nQXKAVO000::ReleaseLibrary(&library_); }
 
 void cPxiSmBusWrapper::Open(const char* busName, tStatus& status) {
-  if (!Ready(entries_.Open, busName, status)) return;
+  if (!Ready(entries_.Open, status) || !Present(busName, status)) return;
   tTransferHold hold;
   if (!hold.Held()) {
     QX_RECORD(status, -52000);
@@ -130,7 +133,7 @@ void cPxiSmBusWrapper::Open(const char* busName, tStatus& status) {
 }
 
 void cPxiSmBusWrapper::Lock(tStatus& status) {
-  if (!Ready(entries_.Lock, &kAnyArgument, status)) return;
+  if (!Ready(entries_.Lock, status)) return;
   if (!gSmBusLock.created) {
     QX_RECORD(status, -52000);
     return;
@@ -159,43 +162,43 @@ void cPxiSmBusWrapper::Unlock(tStatus& status) {
 }
 
 void cPxiSmBusWrapper::GetAttribute(uint32_t attribute, void* value, tStatus& status) {
-  if (!Ready(entries_.GetAttribute, value, status)) return;
+  if (!Ready(entries_.GetAttribute, status) || !Present(value, status)) return;
   StoreResult(entries_.GetAttribute(busHandle_, attribute, value), status);
 }
 
 void cPxiSmBusWrapper::SetAttribute(uint32_t attribute, const void* value, tStatus& status) {
-  if (!Ready(entries_.SetAttribute, value, status)) return;
+  if (!Ready(entries_.SetAttribute, status) || !Present(value, status)) return;
   StoreResult(entries_.SetAttribute(busHandle_, attribute, value), status);
 }
 
 void cPxiSmBusWrapper::QuickWrite(uint8_t address, tStatus& status) {
-  if (!Ready(entries_.QuickWrite, &kAnyArgument, status)) return;
+  if (!Ready(entries_.QuickWrite, status)) return;
   RunLocked([&] { return entries_.QuickWrite(busHandle_, address); }, status);
 }
 
 void cPxiSmBusWrapper::SendByte(uint8_t address, uint8_t data, uint32_t flag, tStatus& status) {
-  if (!Ready(entries_.SendByte, &kAnyArgument, status)) return;
+  if (!Ready(entries_.SendByte, status)) return;
   RunLocked([&] { return entries_.SendByte(busHandle_, address, data, flag); }, status);
 }
 
 void cPxiSmBusWrapper::ReceiveByte(uint8_t address, uint32_t flag, uint8_t* data, tStatus& status) {
-  if (!Ready(entries_.ReceiveByte, data, status)) return;
+  if (!Ready(entries_.ReceiveByte, status) || !Present(data, status)) return;
   ReadInto(data, [&](uint8_t* into) { return entries_.ReceiveByte(busHandle_, address, flag, into); }, status);
 }
 
 void cPxiSmBusWrapper::ReadByte(uint8_t address, uint8_t command, uint8_t* data, tStatus& status) {
-  if (!Ready(entries_.ReadByte, data, status)) return;
+  if (!Ready(entries_.ReadByte, status) || !Present(data, status)) return;
   ReadInto(data, [&](uint8_t* into) { return entries_.ReadByte(busHandle_, address, command, 0, into); }, status);
 }
 
 void cPxiSmBusWrapper::ReadWord(uint8_t address, uint8_t command, uint16_t* data, tStatus& status) {
-  if (!Ready(entries_.ReadWord, data, status)) return;
+  if (!Ready(entries_.ReadWord, status) || !Present(data, status)) return;
   ReadInto(data, [&](uint16_t* into) { return entries_.ReadWord(busHandle_, address, command, 0, into); }, status);
 }
 
 void cPxiSmBusWrapper::ReadBlock(uint8_t address, uint8_t command, uint32_t* byteCount, uint8_t* data,
                                  tStatus& status) {
-  if (!Ready(entries_.ReadBlock, byteCount, status) || !Ready(entries_.ReadBlock, data, status)) return;
+  if (!Ready(entries_.ReadBlock, status) || !Present(byteCount, status) || !Present(data, status)) return;
   RunLocked([&] { return entries_.ReadBlock(busHandle_, address, command, 0, byteCount, data); }, status);
 }
 
