@@ -10,4 +10,16 @@ namespace qxtest {
 // folder; throws std::runtime_error when the time cannot be changed.
 void ShiftLastWriteTime(const std::string& path, int seconds);
 
+// The last-write time of a file or folder, kept to be put back later (after
+// a change in the folder that must stay unnoticed).
+class tSavedWriteTime {
+ public:
+  explicit tSavedWriteTime(const std::string& path);
+  void Restore() const;
+
+ private:
+  std::string path_;
+  long long value_ = 0;
+};
+
 }  // namespace qxtest

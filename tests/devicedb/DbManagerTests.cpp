@@ -1,0 +1,514 @@
+// The description database: folders through the registry, kinds, scans,
+// rescans and the records it hands out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pxidrivertools/hardwaredb/cChassisDescIni.h"
+#include "pxidrivertools/hardwaredb/cPxi1EmbeddedControllerIni.h"
+#include "pxidrivertools/hardwaredb/cPxi1RemoteControllerIni.h"
+#include "pxidrivertools/hardwaredb/cPxiUpstreamVexoIni.h"
+#include "pxidrivertools/hardwaredb/cPxieChassisDriverDescIni.h"
+#include "pxidrivertools/hardwaredb/cPxieEmbeddedControllerIni.h"
+#include "pxidrivertools/hardwaredb/cPxieRemoteControllerIni.h"
+#include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
+#include "pxidrivertools/winlap/Filesystem.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFileTimes.h"
+#include "tests/support/TestRegistry.h"
+
+namespace nQXHALVEK100 {
+namespace nQxPxiDriverTools_1_0 {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr char kDatabaseSource[] = "hardwaredb\\cTorvelDeviceDbManager";
+constexpr char kChassisFolder[] = "PXIe Chassis";
+constexpr char kSystemModulesFolder[] = "PXIe System Modules";
+constexpr char kControllersFolder[] = "Hardware Descriptions/Controllers";
+constexpr char kUpstreamFolder[] = "UpstreamVEXO";
+constexpr char kPxisaFallbackFolder[] = "Hardware Descriptions/Chassis";
+
+// ---- Description files --------------------------------------------------------
+
+std::string ChassisDriver(const std::string& vendor, const std::string& model) {
+  return "[Chassis]\nVendor=" + vendor + "\nModel=" + model + "\nSupportsHalvek=1\nCMCType=Cypress\n";
+}
+
+std::string PxieModule(const std::string& vendor, const std::string& model, const char* style = "Embedded") {
+  return std::string("[ModuleParams]\nModuleStyle=") + style + "\nPossibleLinkTypes=Copper\n[ModuleId]\nVendor=" +
+         vendor + "\nModel=" + model + "\n";
+}
+
+std::string Pxi1Controller(const std::string& vendor, const std::string& model) {
+  return "[Controller]\nType=Embedded\nVendor=" + vendor + "\nModel=" + model +
+         "\n[Embedded]\nPCISlotPath=MR1A:03,1F\n";
+}
+
+std::string Pxi1Bridge(const std::string& vendor, const std::string& model, const char* requireUserId) {
+  std::string text = "[Controller]\nType=Bridge\nVendor=" + vendor + "\nModel=" + model + "\n";
+  if (requireUserId != nullptr) text += std::string("RequireUserID=") + requireUserId + "\n";
+  return text + "PossibleLinkTypes=Copper\n[Bridge]\nFunctionList=0\n[Function0]\nType=Device\nManufCode=1234\n"
+                "ModelCode=5678\n";
+}
+
+std::string Upstream(const std::string& vendor, const std::string& model, const char* host) {
+  return "[UpstreamVEXO]\nVendor=" + vendor + "\nModel=" + model + "\nDownstreamImplicit=Yes\nInterfaceToHost=" +
+         host + "\nTopologyDepth=1\nPossibleLinkTypes=Copper\n";
+}
+
+std::string PxisaChassis(const std::string& vendor, const std::string& model, bool starTiming, bool triggerBus) {
+  std::string text = "[CHASSIS]\nvendor=" + vendor + "\nMODEL=" + model + "\n";
+  if (starTiming) text += "StarSystemTimingSetList=\"\"\n";
+  if (triggerBus) text += "TriggerBusList=0,1\n";
+  return text;
+}
+
+// ---- Fixture ------------------------------------------------------------------
+
+// A base folder registered as the resource manager's "Path" (in the 32-bit
+// view, where the database reads it), description folders below it, and a
+// database of the test's own.
+class DescriptionDatabase : public testing::Test {
+ protected:
+  // The resource-manager key with the given value lines, plus extra keys.
+  void UseRegistry(const std::string& pathLines, const std::string& extraKeys = "") {
+    qxtest::UseRegistryText(registryFolder_.File("registry-" + std::to_string(generation_++) + ".reg"),
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n" +
+                                pathLines + "\n" + extraKeys);
+  }
+  void UseBasePath() { UseRegistry("\"Path\"=\"" + qxtest::RegistryFolderText(base_.Path()) + "\""); }
+
+  std::string Folder(const std::string& relative) const { return base_.Path() + "/" + relative; }
+
+  // Writes a description file, creating its folder.
+  std::string Write(const std::string& folder, const std::string& name, const std::string& text) {
+    fs::create_directories(Folder(folder));
+    const std::string path = Folder(folder) + "/" + name;
+    qxtest::WriteTextFile(path, text);
+    return path;
+  }
+
+  // Makes the next lookup see a changed folder, however fine the clock.
+  void Touch(const std::string& folder) { qxtest::ShiftLastWriteTime(Folder(folder), ++shift_); }
+
+  cIniFile* Find(uint32_t mask, const char* vendor, const char* model, tStatus& status) {
+    cIniFile* found = nullptr;
+    database_.FindDescription(mask, vendor, model, &found, status);
+    return found;
+  }
+
+  // The model of a record found by a lookup that must succeed.
+  std::string ModelOf(uint32_t mask, const char* vendor, const char* model) {
+    tStatus status = FreshStatus();
+    cIniFile* found = Find(mask, vendor, model, status);
+    EXPECT_GE(status.code, 0) << vendor << " " << model;
+    std::string text;
+    if (auto* record = dynamic_cast<iPxiDeviceIni*>(found)) record->GetModel(text, status);
+    return text;
+  }
+
+  qxtest::TemporaryFolder base_;
+  qxtest::TemporaryFolder registryFolder_;
+  cTorvelDeviceDbManager database_;
+  int generation_ = 0;
+  int shift_ = 0;
+};
+
+TEST_F(DescriptionDatabase, FindsAChassisDriverDescriptionByVendorAndModel) {
+  UseBasePath();
+  Write(kChassisFolder, "one.ini", ChassisDriver("Quovix", "QX-1083"));
+  Write(kChassisFolder, "two.ini", ChassisDriver("Quovix", "QX-1085"));
+  tStatus status = FreshStatus();
+  cIniFile* found = Find(kPxieChassisDriver, "Quovix", "QX-1085", status);
+  EXPECT_EQ(status.code, 0);
+  auto* chassis = dynamic_cast<cPxieChassisDriverDescIni*>(found);
+  ASSERT_NE(chassis, nullptr);
+  uint32_t cmcType = 0;
+  chassis->GetCMCType(&cmcType, status);
+  EXPECT_EQ(cmcType, kCmcTypeCypress);
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1083"), "QX-1083");
+}
+
+TEST_F(DescriptionDatabase, MatchesVendorAndModelExactly) {
+  UseBasePath();
+  Write(kChassisFolder, "one.ini", ChassisDriver("Quovix", "QX-1083"));
+  const std::pair<const char*, const char*> misses[] = {
+      {"quovix", "QX-1083"}, {"Quovix", "qx-1083"}, {"Quovix ", "QX-1083"}, {"Quovix", "QX-1083 "}, {"", ""}};
+  for (const auto& miss : misses) {
+    tStatus status = FreshStatus();
+    cIniFile* found = reinterpret_cast<cIniFile*>(&status);
+    database_.FindDescription(kPxieChassisDriver, miss.first, miss.second, &found, status);
+    EXPECT_EQ(status.code, -313331) << "'" << miss.first << "' '" << miss.second << "'";
+    EXPECT_STREQ(status.file, kDatabaseSource);
+    EXPECT_EQ(found, reinterpret_cast<cIniFile*>(&status)) << "the output stays as it was";
+  }
+}
+
+TEST_F(DescriptionDatabase, TriesTheHigherKindFirst) {
+  UseBasePath();
+  Write(kSystemModulesFolder, "module.ini", PxieModule("Quovix", "QX-3100"));
+  Write(kControllersFolder, "controller.ini", Pxi1Controller("Quovix", "QX-3100"));
+  tStatus status = FreshStatus();
+  cIniFile* found = Find(kPxieEmbeddedController | kPxi1EmbeddedController, "Quovix", "QX-3100", status);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_NE(dynamic_cast<cPxieEmbeddedControllerIni*>(found), nullptr);
+  found = Find(kPxi1EmbeddedController, "Quovix", "QX-3100", status);
+  EXPECT_NE(dynamic_cast<cPxi1EmbeddedControllerIni*>(found), nullptr);
+}
+
+TEST_F(DescriptionDatabase, AKindThatCannotBeListedEndsTheLookup) {
+  UseBasePath();
+  Write(kControllersFolder, "controller.ini", Pxi1Controller("Quovix", "QX-3100"));
+  tStatus status = FreshStatus();
+  cIniFile* found = Find(kPxieEmbeddedController | kPxi1EmbeddedController, "Quovix", "QX-3100", status);
+  EXPECT_EQ(status.code, -313327);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(ModelOf(kPxi1EmbeddedController, "Quovix", "QX-3100"), "QX-3100");
+}
+
+TEST_F(DescriptionDatabase, AnEmptyFolderLeavesItsWarningAndTheLookupGoesOn) {
+  UseBasePath();
+  fs::create_directories(Folder(kSystemModulesFolder));
+  Write(kSystemModulesFolder, "notes.txt", PxieModule("Quovix", "QX-3100"));
+  Write(kControllersFolder, "controller.ini", Pxi1Controller("Quovix", "QX-3100"));
+  tStatus status = FreshStatus();
+  cIniFile* found = Find(kPxieEmbeddedController | kPxi1EmbeddedController, "Quovix", "QX-3100", status);
+  EXPECT_EQ(status.code, 313300);
+  EXPECT_NE(dynamic_cast<cPxi1EmbeddedControllerIni*>(found), nullptr);
+}
+
+TEST_F(DescriptionDatabase, AMaskOfZeroTouchesNeitherRegistryNorDisk) {
+  UseRegistry("");  // no "Path": reading it would fail
+  tStatus status = FreshStatus();
+  EXPECT_EQ(Find(0, "Quovix", "QX-1083", status), nullptr);
+  EXPECT_EQ(status.code, -313331);
+  tStatus highBits = FreshStatus();
+  Find(0xFFFFF000u, "Quovix", "QX-1083", highBits);
+  EXPECT_EQ(highBits.code, -313331) << "bits above 0x800 are not kinds";
+}
+
+TEST_F(DescriptionDatabase, BitOneIsNoKindButReadsTheBasePathFirst) {
+  UseRegistry("");
+  tStatus status = FreshStatus();
+  Find(0x001, "Quovix", "QX-1083", status);
+  EXPECT_EQ(status.code, -313301);
+  UseBasePath();
+  tStatus second = FreshStatus();
+  Find(0x001, "Quovix", "QX-1083", second);
+  EXPECT_EQ(second.code, -313330);
+}
+
+TEST_F(DescriptionDatabase, BitsAboveTheKindsAreIgnored) {
+  UseBasePath();
+  Write(kChassisFolder, "one.ini", ChassisDriver("Quovix", "QX-1083"));
+  EXPECT_EQ(ModelOf(0xFFFFF000u | kPxieChassisDriver, "Quovix", "QX-1083"), "QX-1083");
+}
+
+TEST_F(DescriptionDatabase, TheFirstFileListedKeepsAPair) {
+  UseBasePath();
+  Write(kChassisFolder, "a.ini", ChassisDriver("Quovix", "QX-1083"));
+  Write(kChassisFolder, "b.ini", ChassisDriver("Quovix", "QX-1083"));
+  Write(kChassisFolder, "c.ini", ChassisDriver("Quovix", "QX-1083"));
+  std::vector<std::string> listed;
+  tStatus listing = FreshStatus();
+  ListFiles((qxtest::SystemPath(Folder(kChassisFolder)) + "\\*.ini").c_str(), listed, listing);
+  ASSERT_EQ(listed.size(), 3u);
+  tStatus status = FreshStatus();
+  cIniFile* found = Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetPath(), listed.front());
+}
+
+TEST_F(DescriptionDatabase, ARescanAddsNewFilesAndKeepsEveryRecordInPlace) {
+  UseBasePath();
+  Write(kChassisFolder, "first.ini", ChassisDriver("Quovix", "QX-1083"));
+  tStatus status = FreshStatus();
+  cIniFile* first = Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
+  ASSERT_NE(first, nullptr);
+
+  Write(kChassisFolder, "second.ini", ChassisDriver("Quovix", "QX-1085"));
+  Write(kChassisFolder, "same-pair.ini", ChassisDriver("Quovix", "QX-1083"));
+  Touch(kChassisFolder);
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1085"), "QX-1085");
+  EXPECT_EQ(Find(kPxieChassisDriver, "Quovix", "QX-1083", status), first) << "the record loaded first keeps its pair";
+  std::string model;
+  dynamic_cast<iPxiDeviceIni&>(*first).GetModel(model, status);
+  EXPECT_EQ(model, "QX-1083");
+  EXPECT_EQ(status.code, 0);
+}
+
+TEST_F(DescriptionDatabase, AFolderWhoseTimeStaysIsNotScannedAgain) {
+  UseBasePath();
+  Write(kChassisFolder, "first.ini", ChassisDriver("Quovix", "QX-1083"));
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1083"), "QX-1083");
+  qxtest::tSavedWriteTime saved(Folder(kChassisFolder));
+  Write(kChassisFolder, "second.ini", ChassisDriver("Quovix", "QX-1085"));
+  saved.Restore();
+  tStatus status = FreshStatus();
+  Find(kPxieChassisDriver, "Quovix", "QX-1085", status);
+  EXPECT_EQ(status.code, -313331);
+  Touch(kChassisFolder);
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1085"), "QX-1085");
+}
+
+TEST_F(DescriptionDatabase, KindsSharingAFolderEachNoticeAChange) {
+  UseBasePath();
+  Write(kSystemModulesFolder, "module.ini", PxieModule("Quovix", "QX-3100"));
+  Write(kSystemModulesFolder, "remote.ini", PxieModule("Quovix", "QX-8300", "Remote"));
+  EXPECT_EQ(ModelOf(kPxieEmbeddedController, "Quovix", "QX-3100"), "QX-3100");
+  Write(kSystemModulesFolder, "remote2.ini", PxieModule("Quovix", "QX-8301", "Remote"));
+  Touch(kSystemModulesFolder);
+  EXPECT_EQ(ModelOf(kPxieEmbeddedController, "Quovix", "QX-3100"), "QX-3100");
+  EXPECT_EQ(ModelOf(kPxieRemoteController, "Quovix", "QX-8301"), "QX-8301");
+  EXPECT_EQ(ModelOf(kPxieRemoteController, "Quovix", "QX-8300"), "QX-8300");
+}
+
+// Files that cannot be read, do not parse, fail their kind's check or lack a
+// key never hide the good files beside them, nor a warning the caller holds.
+TEST_F(DescriptionDatabase, BadFilesAreSkippedAndHideNothing) {
+  UseBasePath();
+  Write(kSystemModulesFolder, "good.ini", PxieModule("Quovix", "QX-3100"));
+  Write(kSystemModulesFolder, "remote.ini", PxieModule("Quovix", "QX-8300", "Remote"));
+  Write(kSystemModulesFolder, "no-model.ini", "[ModuleParams]\nModuleStyle=Embedded\n[ModuleId]\nVendor=Quovix\n");
+  Write(kSystemModulesFolder, "empty.ini", "");
+  Write(kSystemModulesFolder, "binary.ini", std::string("\x00\x01\xff\xfe[[[\x00=\n", 10));
+  Write(kSystemModulesFolder, "utf16.ini", std::string("\xff\xfe[\0M\0", 6));
+  fs::create_directories(Folder(kSystemModulesFolder) + "/folder.ini");
+  Write(kSystemModulesFolder, "other.ini", PxieModule("Quovix", "QX-3101"));
+
+  Write(kPxisaFallbackFolder, "good.ini", PxisaChassis("Quovix", "QX-1000", true, true));
+  Write(kPxisaFallbackFolder, "no-vendor.ini", "[Chassis]\nModel=QX-1001\nStarSystemTimingSetList=1\nTriggerBusList=1\n");
+  Write(kPxisaFallbackFolder, "other.ini", PxisaChassis("Quovix", "QX-1002", true, true));
+
+  for (const char* model : {"QX-3100", "QX-3101"}) {
+    tStatus status = FreshStatus();
+    SetStatusCode(status, 24900, "qxHalvek", "earlier", 1);
+    EXPECT_NE(Find(kPxieEmbeddedController, "Quovix", model, status), nullptr) << model;
+    EXPECT_EQ(status.code, 24900);
+    EXPECT_STREQ(status.file, "earlier");
+  }
+  for (const char* model : {"QX-1000", "QX-1002"}) {
+    tStatus status = FreshStatus();
+    EXPECT_NE(dynamic_cast<cChassisDescIni*>(Find(kChassisStarTiming, "Quovix", model, status)), nullptr) << model;
+    EXPECT_EQ(status.code, 0);
+  }
+}
+
+// ---- The acceptance checks of the kinds --------------------------------------
+
+struct tKindCase {
+  const char* name;
+  uint32_t kind;
+  const char* folder;
+  std::string text;
+  bool accepted;
+};
+std::ostream& operator<<(std::ostream& out, const tKindCase& c) { return out << c.name; }
+
+class KindCheck : public DescriptionDatabase, public testing::WithParamInterface<tKindCase> {};
+
+TEST_P(KindCheck, AcceptsOnlyTheFilesOfItsKind) {
+  UseBasePath();
+  Write(GetParam().folder, "candidate.ini", GetParam().text);
+  tStatus status = FreshStatus();
+  cIniFile* found = Find(GetParam().kind, "Vendor", "Model", status);
+  if (GetParam().accepted) {
+    EXPECT_EQ(status.code, 0);
+    EXPECT_NE(found, nullptr);
+  } else {
+    EXPECT_EQ(status.code, -313331);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindCheck,
+    testing::Values(
+        tKindCase{"NoUserIdTakesNo", kPxi1RemoteControllerNoUserId, kControllersFolder, Pxi1Bridge("Vendor", "Model", "No"), true},
+        tKindCase{"NoUserIdRefusesYes", kPxi1RemoteControllerNoUserId, kControllersFolder, Pxi1Bridge("Vendor", "Model", "Yes"), false},
+        tKindCase{"NoUserIdRefusesMissing", kPxi1RemoteControllerNoUserId, kControllersFolder, Pxi1Bridge("Vendor", "Model", nullptr), false},
+        tKindCase{"UserIdTakesYes", kPxi1RemoteControllerUserId, kControllersFolder, Pxi1Bridge("Vendor", "Model", "Yes"), true},
+        tKindCase{"UserIdRefusesNo", kPxi1RemoteControllerUserId, kControllersFolder, Pxi1Bridge("Vendor", "Model", "No"), false},
+        tKindCase{"Pxi1ControllerRefusesABridge", kPxi1EmbeddedController, kControllersFolder, Pxi1Bridge("Vendor", "Model", "No"), false},
+        tKindCase{"UpstreamPxi1", kUpstreamVexoPxi1, kUpstreamFolder, Upstream("Vendor", "Model", "PXI1"), true},
+        tKindCase{"UpstreamPxi1RefusesPxie", kUpstreamVexoPxi1, kUpstreamFolder, Upstream("Vendor", "Model", "PXIe"), false},
+        tKindCase{"UpstreamPxie", kUpstreamVexoPxie, kUpstreamFolder, Upstream("Vendor", "Model", "PXIe"), true},
+        tKindCase{"UpstreamPxieIsCaseSensitive", kUpstreamVexoPxie, kUpstreamFolder, Upstream("Vendor", "Model", "pxie"), false},
+        tKindCase{"UpstreamOther", kUpstreamVexoOther, kUpstreamFolder, Upstream("Vendor", "Model", "pxie"), true},
+        tKindCase{"UpstreamOtherRefusesPxi1", kUpstreamVexoOther, kUpstreamFolder, Upstream("Vendor", "Model", "PXI1"), false},
+        tKindCase{"PxieController", kPxieEmbeddedController, kSystemModulesFolder, PxieModule("Vendor", "Model"), true},
+        tKindCase{"PxieControllerRefusesRemote", kPxieEmbeddedController, kSystemModulesFolder, PxieModule("Vendor", "Model", "Remote"), false},
+        tKindCase{"PxieRemote", kPxieRemoteController, kSystemModulesFolder, PxieModule("Vendor", "Model", "Remote"), true},
+        tKindCase{"PxieRemoteRefusesEmbedded", kPxieRemoteController, kSystemModulesFolder, PxieModule("Vendor", "Model"), false},
+        tKindCase{"StarTiming", kChassisStarTiming, kPxisaFallbackFolder, PxisaChassis("Vendor", "Model", true, true), true},
+        tKindCase{"StarTimingNeedsTriggerBus", kChassisStarTiming, kPxisaFallbackFolder, PxisaChassis("Vendor", "Model", true, false), false},
+        tKindCase{"StarTimingRefusesNoStar", kChassisStarTiming, kPxisaFallbackFolder, PxisaChassis("Vendor", "Model", false, true), false},
+        tKindCase{"NoStarTiming", kChassisNoStarTiming, kPxisaFallbackFolder, PxisaChassis("Vendor", "Model", false, true), true},
+        tKindCase{"NoStarTimingRefusesStar", kChassisNoStarTiming, kPxisaFallbackFolder, PxisaChassis("Vendor", "Model", true, true), false},
+        tKindCase{"ChassisDriverNeedsModel", kPxieChassisDriver, kChassisFolder, "[Chassis]\nVendor=Vendor\n", false}),
+    [](const testing::TestParamInfo<tKindCase>& param) { return std::string(param.param.name); });
+
+// ---- Folders from the registry ------------------------------------------------
+
+struct tRegistryCase {
+  const char* name;
+  std::string pathLine;
+  int32_t code;
+};
+std::ostream& operator<<(std::ostream& out, const tRegistryCase& c) { return out << c.name; }
+
+class BasePathValue : public DescriptionDatabase, public testing::WithParamInterface<tRegistryCase> {};
+
+TEST_P(BasePathValue, MustBeAReadableText) {
+  UseRegistry(GetParam().pathLine);
+  tStatus status = FreshStatus();
+  Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
+  EXPECT_EQ(status.code, GetParam().code);
+  if (status.code == -313301) {
+    EXPECT_STREQ(status.file, kDatabaseSource);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BasePathValue,
+    testing::Values(tRegistryCase{"Missing", "\"Other\"=\"x\"", -313301},
+                    tRegistryCase{"Number", "\"Path\"=dword:00000001", -313301},
+                    tRegistryCase{"ExpandableText", "\"Path\"=hex(2):43,00,3a,00,5c,00,00,00", -313301},
+                    tRegistryCase{"Binary", "\"Path\"=hex:43,3a,5c,00", -313301},
+                    tRegistryCase{"TooLongForTheBuffer", "\"Path\"=\"" + std::string(261, 'x') + "\"", -313301},
+                    tRegistryCase{"FitsTheBufferButNamesNoFolder", "\"Path\"=\"" + std::string(260, 'x') + "\"",
+                                  -313327}),
+    [](const testing::TestParamInfo<tRegistryCase>& param) { return std::string(param.param.name); });
+
+TEST_F(DescriptionDatabase, AMissingResourceManagerKeyIsItsOwnError) {
+  qxtest::UseRegistryText(registryFolder_.File("empty.reg"), "");
+  tStatus status = FreshStatus();
+  Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
+  EXPECT_EQ(status.code, -313329);
+}
+
+TEST_F(DescriptionDatabase, TheResourceManagerKeyIsReadInTheThirtyTwoBitView) {
+  qxtest::UseRegistryText(registryFolder_.File("64.reg"),
+                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quovix\\QX-KESTRA\\CurrentVersion]\n\"Path\"=\"" +
+                              qxtest::RegistryFolderText(base_.Path()) + "\"\n");
+  tStatus status = FreshStatus();
+  Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
+  EXPECT_EQ(status.code, -313329);
+}
+
+TEST_F(DescriptionDatabase, TheBasePathIsReadOnceAndKept) {
+  UseBasePath();
+  Write(kChassisFolder, "one.ini", ChassisDriver("Quovix", "QX-1083"));
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1083"), "QX-1083");
+  qxtest::UseRegistryText(registryFolder_.File("empty.reg"), "");
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1083"), "QX-1083");
+  cTorvelDeviceDbManager another;
+  tStatus status = FreshStatus();
+  cIniFile* found = nullptr;
+  another.FindDescription(kPxieChassisDriver, "Quovix", "QX-1083", &found, status);
+  EXPECT_EQ(status.code, 0) << "the base path belongs to the process, not to one database";
+}
+
+// "Path" keeps at most 259 characters: one of 260 (261 bytes with its
+// terminator) loses its last character. A folder below such a base path is
+// longer than the Windows path limit of the listing, so only POSIX can show
+// that the rest is read; on Windows, FitsTheBufferButNamesNoFolder above shows
+// that such a value is taken.
+TEST_F(DescriptionDatabase, ALongPathIsCutTo259Characters) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folders below a 259-character base path exceed the Windows path limit";
+#endif
+  std::string folder = qxtest::RegistryFolderText(base_.Path());
+  const size_t length = qxtest::SystemPath(base_.Path()).size() + 1;
+  ASSERT_LT(length, 250u);
+  // Pad with "." folders, which resolve to the base folder, up to 259
+  // characters ending in a separator; the 260th character is cut off.
+  std::string padding;
+  while (length + padding.size() + 2 <= 259) padding += ".\\";
+  if (length + padding.size() < 259) padding.insert(0, "\\");
+  ASSERT_EQ(length + padding.size(), 259u);
+  for (char c : padding) folder += (c == '\\') ? "\\\\" : std::string(1, c);
+  UseRegistry("\"Path\"=\"" + folder + "X\"");
+  Write(kChassisFolder, "one.ini", ChassisDriver("Quovix", "QX-1083"));
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1083"), "QX-1083");
+}
+
+TEST_F(DescriptionDatabase, ChassisKindsUseThePxisaFolderOrFallBackBelowTheBasePath) {
+  const std::string pxisa = base_.Path() + "/pxisa";
+  Write("pxisa", "pxisa.ini", PxisaChassis("Quovix", "QX-PXISA", true, true));
+  Write(kPxisaFallbackFolder, "fallback.ini", PxisaChassis("Quovix", "QX-FALLBACK", true, true));
+  const std::string base = "\"Path\"=\"" + qxtest::RegistryFolderText(base_.Path()) + "\"";
+  const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\PXISA\\CurrentVersion]\n";
+  const struct {
+    const char* name;
+    std::string pxisaKeys;
+    const char* model;
+  } cases[] = {
+      {"value", key + "\"ChassisDescriptionFilePath\"=\"" + qxtest::RegistryFolderText(pxisa) + "\"\n", "QX-PXISA"},
+      {"no key", "", "QX-FALLBACK"},
+      {"no value", key + "\"Other\"=\"x\"\n", "QX-FALLBACK"},
+      {"a number", key + "\"ChassisDescriptionFilePath\"=dword:00000001\n", "QX-FALLBACK"},
+      {"in the 32-bit view only",
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\PXISA\\CurrentVersion]\n\"ChassisDescriptionFilePath\"=\"" +
+           qxtest::RegistryFolderText(pxisa) + "\"\n",
+       "QX-FALLBACK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseRegistry(base, c.pxisaKeys);
+    cTorvelDeviceDbManager database;
+    for (const char* model : {"QX-PXISA", "QX-FALLBACK"}) {
+      tStatus status = FreshStatus();
+      cIniFile* found = nullptr;
+      database.FindDescription(kChassisStarTiming, "Quovix", model, &found, status);
+      EXPECT_EQ(found != nullptr, std::string(model) == c.model) << model;
+    }
+  }
+}
+
+// ---- Arguments and the process-wide instance --------------------------------
+
+TEST_F(DescriptionDatabase, ArgumentsAndEarlierErrors) {
+  UseBasePath();
+  Write(kChassisFolder, "one.ini", ChassisDriver("Quovix", "QX-1083"));
+  tStatus status = FreshStatus();
+  database_.FindDescription(kPxieChassisDriver, "Quovix", "QX-1083", nullptr, status);
+  EXPECT_EQ(status.code, 0) << "no output: nothing to do";
+  for (const auto& pair : {std::make_pair<const char*, const char*>(nullptr, "QX-1083"),
+                           std::make_pair<const char*, const char*>("Quovix", nullptr)}) {
+    tStatus bad = FreshStatus();
+    EXPECT_EQ(Find(kPxieChassisDriver, pair.first, pair.second, bad), nullptr);
+    EXPECT_EQ(bad.code, -313325);
+  }
+  tStatus failed = FreshStatus();
+  SetStatusCode(failed, -1, "qxHalvek", "earlier", 1);
+  EXPECT_EQ(Find(kPxieChassisDriver, "Quovix", "QX-1083", failed), nullptr);
+  EXPECT_EQ(failed.code, -1);
+}
+
+TEST(DescriptionDatabaseInstance, ExistsWhileTheLibraryIsAttached) {
+  tStatus status = FreshStatus();
+  cTorvelDeviceDbManager* database = nullptr;
+  cTorvelDeviceDbManager::GetInstance(&database, status);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_NE(database, nullptr);
+  cTorvelDeviceDbManager::GetInstance(nullptr, status);
+  EXPECT_EQ(status.code, -313325);
+
+  cTorvelDeviceDbManager::DestroyInstance();
+  tStatus afterDetach = FreshStatus();
+  cTorvelDeviceDbManager* none = nullptr;
+  cTorvelDeviceDbManager::GetInstance(&none, afterDetach);
+  EXPECT_EQ(afterDetach.code, -313328);
+  EXPECT_EQ(none, nullptr);
+  tStatus attach = FreshStatus();
+  cTorvelDeviceDbManager::CreateInstance(attach);
+  EXPECT_EQ(attach.code, 0);
+}
+
+}  // namespace
+}  // namespace nQxPxiDriverTools_1_0
+}  // namespace nQXHALVEK100
