@@ -32,6 +32,15 @@ cWmiControllerDevice::cWmiControllerDevice(uint64_t component, uint32_t openOpti
   wmi_ = NewObjectWithStatus<cWmiSession>(status);
 }
 
+cWmiControllerDevice::cWmiControllerDevice(uint64_t component, uint32_t openOptions,
+                                           const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description,
+                                           cPxiSmBusWrapper* smbus, nQXKAVO000::iWmiDataProvider* provider,
+                                           tStatus& status)
+    : cControllerDevice(component, openOptions, description, smbus), wmi_(nullptr) {
+  wmi_ = NewObjectWithStatus<cWmiSession>(status, provider);
+  if (wmi_ == nullptr) delete provider;
+}
+
 cWmiControllerDevice::~cWmiControllerDevice() { DeleteObject(wmi_); }
 
 bool cWmiControllerDevice::CheckProcessorIndex(uint32_t index, tStatus& status) {

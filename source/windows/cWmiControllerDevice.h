@@ -14,6 +14,9 @@
 namespace nQXHALVEK100 {
 
 class cWmiSession;
+namespace nQXKAVO000 {
+class iWmiDataProvider;
+}
 
 class cWmiControllerDevice : public cControllerDevice {
  public:
@@ -22,6 +25,10 @@ class cWmiControllerDevice : public cControllerDevice {
   cWmiControllerDevice(uint64_t component, uint32_t openOptions,
                        const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description, cPxiSmBusWrapper* smbus,
                        tStatus& status);
+  // The same on the given data provider, which the device's WMI session owns.
+  cWmiControllerDevice(uint64_t component, uint32_t openOptions,
+                       const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description, cPxiSmBusWrapper* smbus,
+                       nQXKAVO000::iWmiDataProvider* provider, tStatus& status);
   // Destroys the WMI session first, then the controller part.
   ~cWmiControllerDevice() override;
 

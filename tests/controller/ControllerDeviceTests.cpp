@@ -186,9 +186,9 @@ TEST(ControllerDeviceType, TheCodeFollowsTheFirstUpperCasePxiOfTheModel) {
     bool known;
     uint32_t code;
   } cases[] = {
-      {"PXIe-8840", true, 3}, {"PXIE-8135", true, 3}, {"NI PXIe", true, 3}, {"PXI-8110", true, 1},
-      {"PXI", true, 1},       {"PXI-PXIe", true, 1},  {"PXIx", true, 1},    {"pxie-8840", false, 0},
-      {"PXi-8110", false, 0}, {"", false, 0},
+      {"PXIe-7710", true, 3}, {"PXIE-7135", true, 3}, {"NI PXIe", true, 3}, {"PXI-7105", true, 1},
+      {"PXI", true, 1},       {"PXI-PXIe", true, 1},  {"PXIx", true, 1},    {"pxie-7710", false, 0},
+      {"PXi-7105", false, 0}, {"", false, 0},
   };
   for (const auto& c : cases) {
     uint32_t code = 99;
@@ -231,8 +231,8 @@ std::string ModelCaseName(const testing::TestParamInfo<ModelCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ControllerModel,
-                         testing::Values(ModelCase{"PXIe-8840", true, 0, 3}, ModelCase{"PXI-8110", false, 0, 1},
-                                         ModelCase{"Embedded-8840", true, -25001, 0}),
+                         testing::Values(ModelCase{"PXIe-7710", true, 0, 3}, ModelCase{"PXI-7105", false, 0, 1},
+                                         ModelCase{"Embedded-7710", true, -25001, 0}),
                          ModelCaseName);
 
 TEST_F(Controller, ProcessorCountAndNameComeFromTheOperatingSystem) {
@@ -452,7 +452,7 @@ TEST_F(ControllerDescribe, AControllerWhoseDescriptionDoesNotSupportHalvekIsNotL
 TEST_F(ControllerDescribe, Attribute275IsNotConsulted) {
   setup_.monitorable = 0;
   setup_.pxiExpressDescription = false;
-  setup_.model = "PXI-8110";
+  setup_.model = "PXI-7105";
   int32_t code = 1;
   const std::list<std::string> expected = {"earlier", "PXI0::CTRL"};
   EXPECT_EQ(Describe(nullptr, &code), expected);

@@ -15,7 +15,7 @@ namespace qxtest {
 // What the model and the description hold; each test changes what it needs.
 struct ControllerSetup {
   std::string vendor = "Halvek";
-  std::string model = "PXIe-8840";
+  std::string model = "PXIe-7710";
   std::string resourceName = "PXI0::CTRL";
   uint32_t monitorable = 1;
   bool withController = true;         // else the system has no controller component
