@@ -78,6 +78,15 @@ void Release(tInterface*& object) {
   object = nullptr;
 }
 
+// A WMI object released at the end of its scope.
+struct tObject {
+  IWbemClassObject* pointer = nullptr;
+  tObject() = default;
+  tObject(const tObject&) = delete;
+  tObject& operator=(const tObject&) = delete;
+  ~tObject() { Release(pointer); }
+};
+
 // A BSTR freed at the end of its scope.
 class tBstr {
  public:
@@ -179,18 +188,23 @@ class tComWmiDataProvider final : public iWmiDataProvider {
     try {
       for (size_t i = 0; i < count; ++i) values[i] = tWmiValue();
       if (services_ == nullptr) return tWmiOutcome::kQueryFailed;
-      IWbemClassObject* object = nullptr;
-      const tWmiOutcome outcome = StepTo(query.text, position, &object);
+      tObject object;
+      const tWmiOutcome outcome = StepTo(query.text, position, &object.pointer);
       if (outcome != tWmiOutcome::kOk) return outcome;
       for (size_t i = 0; i < count; ++i) {
+        const std::wstring name = WidenAscii(properties[i]);
         VARIANT value;
         VariantInit(&value);
-        if (SUCCEEDED(object->Get(WidenAscii(properties[i]).c_str(), 0, &value, nullptr, nullptr))) {
-          values[i] = FromVariant(value);
+        if (SUCCEEDED(object.pointer->Get(name.c_str(), 0, &value, nullptr, nullptr))) {
+          try {
+            values[i] = FromVariant(value);
+          } catch (...) {
+            VariantClear(&value);
+            throw;
+          }
         }
         VariantClear(&value);
       }
-      Release(object);
       return tWmiOutcome::kOk;
     } catch (const std::bad_alloc&) {
       return tWmiOutcome::kOutOfMemory;
