@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "finderwrapper/FinderInterface.h"
@@ -215,10 +216,24 @@ QXSIM_EXPORT int32_t nQXPXIFINDER100_getU32Attribute(uint64_t item, uint32_t att
 }
 
 #ifndef QXSIM_WITHOUT_nQXPXIFINDER100_getStringAttribute
+namespace {
+// The text each thread got last from getStringAttribute. Kept in a table
+// rather than in thread-local storage: the library unloads this DLL while
+// its callers' threads run on, and a thread-local string would leave a
+// destructor behind that MinGW runs at such a thread's exit, after the
+// unload, which hangs the process.
+std::string& LastTextOfThisThread() {
+  static std::mutex mutex;
+  static auto* texts = new std::map<std::thread::id, std::string>();  // never destroyed: threads may outlive it
+  std::lock_guard<std::mutex> lock(mutex);
+  return (*texts)[std::this_thread::get_id()];
+}
+}  // namespace
+
 // The text stays valid until the calling thread's next call of this entry.
 QXSIM_EXPORT int32_t nQXPXIFINDER100_getStringAttribute(uint64_t item, uint32_t attribute, const char** text) {
   return qxsim::Guarded([&] {
-    static thread_local std::string lastText;
+    std::string& lastText = LastTextOfThisThread();
     const auto model = qxsim::CurrentModel();
     if (const auto fault =
             qxsim::InjectedFault(*model, ItemCall("nQXPXIFINDER100_getStringAttribute", item, attribute))) {
