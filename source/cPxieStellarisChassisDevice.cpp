@@ -1,20 +1,501 @@
 #include "source/cPxieStellarisChassisDevice.h"
 
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "cfgapi/CfgApiInterface.h"
+#include "cfgapi/cCfgApiWrapper.h"
+#include "pxidrivertools/hardwaredb/cPxieChassisDriverDescIni.h"
+#include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
+#include "pxiewrapper/cPxieSysModWrapper.h"
+#include "qxcmcapiwrapper/CmcApiInterface.h"
+#include "qxcmcapiwrapper/cCmcApiWrapper.h"
+#include "source/ConfiguredComponents.h"
+
 namespace nQXHALVEK100 {
 namespace {
+using nQxPxiDriverTools_1_0::cIniFile;
+using nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni;
+
 constexpr char kThisSourceFile[] = "source\\cPxieStellarisChassisDevice";
+constexpr char kCategoryName[] = "Halvek Pxi(e) Chassis";
+constexpr char kNetworkSuffix[] = "/CHASSISETH";
+
+constexpr uint32_t kOptionSkipMonitoringOption = 0x40;
+constexpr uint32_t kOptionAllowNetwork = 0x80;
+constexpr uint32_t kMonitoringEnabled = 0x40;          // bit of [Halvek] MonitoringOptions
+constexpr uint32_t kMinimumModuleVersion = 0x12060100;  // oldest system module firmware monitored
+constexpr uint32_t kDeviceTypePxieChassis = 2;
+
+constexpr int32_t kUnusableData = -25000;
+constexpr int32_t kNotSupported = -25001;
+constexpr int32_t kNotThisType = -25002;
+constexpr int32_t kInvalidIndex = -25004;
+constexpr int32_t kFirmwareTooOld = -25021;
+constexpr int32_t kOutOfMemory = -52000;
+constexpr int32_t kNameSkipped = 24900;
+constexpr int32_t kCmcTypeSkipped = 24905;
+
+// Attribute numbers of the chassis management controller library.
+namespace nCmc {
+constexpr uint32_t kSensorCount = 0x20000000;
+constexpr uint32_t kRailCount = 0x20400100;
+constexpr uint32_t kFanCount = 0x20000200;
+constexpr uint32_t kTemperature = 0x40100002;
+constexpr uint32_t kUpperThreshold = 0x40100005;
+constexpr uint32_t kLowerThreshold = 0x40100006;
+constexpr uint32_t kSensorName = 0x10100001;
+constexpr uint32_t kRailVoltage = 0x40500102;
+constexpr uint32_t kRailUpperLimit = 0x40500105;
+constexpr uint32_t kRailLowerLimit = 0x40500106;
+constexpr uint32_t kRailNominal = 0x40500109;
+constexpr uint32_t kRailName = 0x10500101;
+constexpr uint32_t kFanName = 0x10100201;
+constexpr uint32_t kFanSpeed = 0x20100202;
+constexpr uint32_t kFanSetting = 0x20000211;
+constexpr uint32_t kFanSetpoint = 0x20100204;
+constexpr uint32_t kFanSetpointUpper = 0x20100205;
+constexpr uint32_t kFanSetpointLower = 0x20100206;
+constexpr uint32_t kFanStatus = 0x20100217;
+constexpr uint32_t kFanStatusEntry = 0x2010020D;
+constexpr uint32_t kStatusEntryValue = 0x2010020C;
+constexpr uint32_t kModel = 0x10400502;
+constexpr uint32_t kIdentification2 = 0x10400507;
+constexpr uint32_t kIdentification3 = 0x10400700;
+constexpr uint32_t kControllerDescription = 0x10800920;
+}  // namespace nCmc
+
+bool EndsWithNetworkSuffix(const std::string& name) {
+  const size_t suffixLength = sizeof kNetworkSuffix - 1;
+  return name.size() > suffixLength && name.compare(name.size() - suffixLength, suffixLength, kNetworkSuffix) == 0;
 }
 
-iDevice* CreateStellarisChassisDevice(const char*, uint32_t, tStatus& status) {
-  if (!HoldsError(status)) QX_RECORD(status, -25002);
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+const cPxieChassisDriverDescIni* AsChassisDriverDescription(cIniFile* description) {
+  return dynamic_cast<const cPxieChassisDriverDescIni*>(description);
+}
+
+// Monitoring must be enabled by the description unless the caller skips the
+// test; a missing or unreadable key keeps the reader's own code.
+void CheckMonitoringEnabled(const cPxieChassisDriverDescIni& description, uint32_t openOptions, tStatus& status) {
+  if (HoldsError(status) || (openOptions & kOptionSkipMonitoringOption) != 0) return;
+  uint32_t monitoringOptions = 0;
+  description.GetHex("Halvek", "MonitoringOptions", &monitoringOptions, status);
+  if (HoldsError(status)) return;
+  if ((monitoringOptions & kMonitoringEnabled) == 0) QX_RECORD(status, kNotSupported);
+}
+
+// A built-in system module older than the minimum firmware cannot be
+// monitored; a module served by a plug-in has no version to check.
+void CheckModuleFirmware(const std::string& descriptor, tStatus& status) {
+  if (HoldsError(status)) return;
+  tStatus probe = FreshStatus();
+  cPxieSysModWrapper* module = NewObjectWithStatus<cPxieSysModWrapper>(probe, descriptor.c_str());
+  const uint32_t version = module != nullptr ? module->GetVersion(probe) : 0;
+  DeleteObject(module);
+  if (!HoldsError(probe) && version < kMinimumModuleVersion) QX_RECORD(status, kFirmwareTooOld);
+}
+
+// Opens the controller session on the address and builds the device on it.
+iDevice* MakeDevice(uint64_t component, uint32_t openOptions, const std::string& address, tStatus& status) {
+  if (HoldsError(status)) return nullptr;
+  cCmcApiWrapper* controller = NewObjectWithStatus<cCmcApiWrapper>(status, address.c_str());
+  iDevice* device = nullptr;
+  if (!HoldsError(status)) {
+    try {
+      device = NewObjectWithStatusNoArgs<cPxieStellarisChassisDevice>(status, component, openOptions, controller,
+                                                                      address);
+    } catch (const std::bad_alloc&) {
+      QX_RECORD(status, kOutOfMemory);
+    }
+  }
+  if (device == nullptr) DeleteObject(controller);
+  return device;
+}
+
+// The local chassis's part of the local create function, from the
+// description lookup to the controller address (its system module).
+bool PrepareConfiguredChassis(uint64_t component, uint32_t openOptions, std::string& address, tStatus& status) {
+  cIniFile* found = FindChassisDriverDescription(component, status);
+  if (HoldsError(status)) return false;
+  const cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
+  if (description == nullptr) {
+    QX_RECORD(status, kUnusableData);
+    return false;
+  }
+  CheckMonitoringEnabled(*description, openOptions, status);
+  uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
+  description->GetCMCType(&cmcType, status);
+  if (HoldsError(status)) return false;
+  if (cmcType != nQxPxiDriverTools_1_0::kCmcTypeStellaris) {
+    QX_RECORD(status, kNotThisType);
+    return false;
+  }
+  ReadComponentText(component, nCfgApi::kAttributeSystemModule, address, status);
+  CheckModuleFirmware(address, status);
+  return !HoldsError(status);
+}
+}  // namespace
+
+cPxieStellarisChassisDevice::cPxieStellarisChassisDevice(uint64_t component, uint32_t openOptions,
+                                                         cCmcApiWrapper* controller, std::string address)
+    : iDevice(component, openOptions), controller_(controller), address_(std::move(address)) {}
+
+cPxieStellarisChassisDevice::~cPxieStellarisChassisDevice() { DeleteObject(controller_); }
+
+// ---------------------------------------------------------------------------
+// Device types
+
+iDevice* CreateStellarisChassisDevice(const char* resourceName, uint32_t openOptions, tStatus& status) {
+  if (HoldsError(status)) return nullptr;
+  try {
+    uint64_t component = 0;
+    const bool configured = FindConfiguredComponent(nCfgApi::kKindChassis, resourceName, &component, status);
+    if (HoldsError(status)) return nullptr;
+    std::string address;
+    if (configured) {
+      if (!PrepareConfiguredChassis(component, openOptions, address, status)) return nullptr;
+      return MakeDevice(component, openOptions, address, status);
+    }
+    // Without the network option every name left unclaimed so far is refused
+    // here, which ends the probe.
+    if ((openOptions & kOptionAllowNetwork) == 0) {
+      QX_RECORD(status, kNotSupported);
+      return nullptr;
+    }
+    const std::string name(resourceName);
+    if (!EndsWithNetworkSuffix(name)) {
+      QX_RECORD(status, kNotThisType);
+      return nullptr;
+    }
+    address = name.substr(0, name.size() - (sizeof kNetworkSuffix - 1));
+    return MakeDevice(0, openOptions, address, status);
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, kOutOfMemory);
+  }
   return nullptr;
 }
 
-iDevice* CreateNetworkStellarisChassisDevice(const char*, uint32_t, tStatus& status) {
-  if (!HoldsError(status)) QX_RECORD(status, -25002);
+iDevice* CreateNetworkStellarisChassisDevice(const char* resourceName, uint32_t openOptions, tStatus& status) {
+  if (HoldsError(status)) return nullptr;
+  if ((openOptions & kOptionAllowNetwork) == 0) {
+    QX_RECORD(status, kNotSupported);
+    return nullptr;
+  }
+  if (resourceName[0] == '\0' || std::strchr(resourceName, '/') != nullptr) {
+    QX_RECORD(status, kNotThisType);
+    return nullptr;
+  }
+  try {
+    return MakeDevice(0, openOptions, std::string(resourceName), status);
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, kOutOfMemory);
+  }
   return nullptr;
 }
 
-void DescribeStellarisChassis(const char*, std::list<std::string>&, tStatus&) {}
+void DescribeStellarisChassis(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (categoryName != nullptr && std::string(categoryName) != kCategoryName) return;
+  cCfgApiWrapper* library = ConfigurationLibrary(status);
+  if (library == nullptr) return;
+  try {
+    std::vector<uint64_t> components;
+    library->GetComponentList(nCfgApi::kKindChassis, components, status);
+    if (HoldsError(status) || components.empty()) return;
+    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager* database = nullptr;
+    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager::GetInstance(&database, status);
+    // Each step that may skip a chassis runs on a record of its own, so that
+    // skipping one never forgets the warnings recorded for earlier ones.
+    for (uint64_t component : components) {
+      // A failed read stays recorded and passes over every later component.
+      if (library->GetU32Attribute(component, nCfgApi::kAttributeMonitorable, status) == 0) continue;
+      tStatus lookup = FreshStatus();
+      cIniFile* found = FindChassisDriverDescription(component, lookup);
+      if (HoldsError(lookup)) continue;
+      MergeStatus(status, lookup);
+      const cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
+      if (description == nullptr) {
+        QX_RECORD(status, kUnusableData);
+        return;
+      }
+      tStatus step = FreshStatus();
+      uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
+      description->GetCMCType(&cmcType, step);
+      if (HoldsError(step)) {
+        QX_RECORD(status, kCmcTypeSkipped);
+        continue;
+      }
+      if (cmcType != nQxPxiDriverTools_1_0::kCmcTypeStellaris) continue;
+      std::string name;
+      library->GetStringAttribute(component, nCfgApi::kAttributeResourceName, name, step);
+      if (HoldsError(step)) {
+        QX_RECORD(status, kNameSkipped);
+        continue;
+      }
+      resourceNames.push_back(name);
+    }
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, kOutOfMemory);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+void cPxieStellarisChassisDevice::GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) {
+  if (HoldsError(status)) return;
+  uint32_t controllerAttribute = 0;
+  switch (attributeId) {
+    case 0x1000:
+      if (Component() != 0) {
+        ReadComponentText(Component(), nCfgApi::kAttributeModel, value, status);
+        return;
+      }
+      controllerAttribute = nCmc::kModel;  // a network chassis names its model itself
+      break;
+    case 0x200: controllerAttribute = nCmc::kModel; break;
+    case 0x201: controllerAttribute = nCmc::kIdentification2; break;
+    case 0x202: controllerAttribute = nCmc::kIdentification3; break;
+    case 0x601: controllerAttribute = nCmc::kRailName; break;
+    case 0x5005: controllerAttribute = nCmc::kSensorName; break;
+    case 0x6005: controllerAttribute = nCmc::kFanName; break;
+    default: QX_RECORD(status, kNotSupported); return;
+  }
+  controller_->GetAttributeString(controllerAttribute, index, value, status);
+}
+
+void cPxieStellarisChassisDevice::GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) {
+  if (HoldsError(status)) return;
+  uint32_t result = 0;
+  switch (attributeId) {
+    case 0x1001: *value = kDeviceTypePxieChassis; return;
+    case 0x4000: result = Count(tGroup::kRails, status); break;
+    case 0x5000: result = Count(tGroup::kSensors, status); break;
+    case 0x6000: result = Count(tGroup::kFans, status); break;
+    case 0x600: ReadRailKind(index, value, status); return;
+    case 0x5004: ReadSensorLocation(index, value, status); return;
+    case 0x6001:
+      if (CheckIndex(tGroup::kFans, index, status)) controller_->GetAttributeU32(nCmc::kFanSpeed, index, &result, status);
+      break;
+    case 0x6002: ReadFanStatus(index, value, status); return;
+    case 0x6003:
+      if (CheckIndex(tGroup::kFans, index, status)) {
+        controller_->GetAttributeU32(nCmc::kFanSetting, index, &result, status);
+      }
+      break;
+    case 0x6004: ReadFanSetpoint(index, value, status); return;
+    default: QX_RECORD(status, kNotSupported); return;
+  }
+  if (!HoldsError(status)) *value = result;
+}
+
+void cPxieStellarisChassisDevice::GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) {
+  if (HoldsError(status)) return;
+  tGroup group = tGroup::kRails;
+  uint32_t controllerAttribute = 0;
+  switch (attributeId) {
+    case 0x4001: controllerAttribute = nCmc::kRailVoltage; break;
+    case 0x4002: controllerAttribute = nCmc::kRailNominal; break;
+    case 0x4003: controllerAttribute = nCmc::kRailUpperLimit; break;
+    case 0x4004: controllerAttribute = nCmc::kRailLowerLimit; break;
+    case 0x5001: group = tGroup::kSensors, controllerAttribute = nCmc::kUpperThreshold; break;
+    case 0x5002: group = tGroup::kSensors, controllerAttribute = nCmc::kLowerThreshold; break;
+    case 0x5003: group = tGroup::kSensors, controllerAttribute = nCmc::kTemperature; break;
+    default: QX_RECORD(status, kNotSupported); return;
+  }
+  if (!CheckIndex(group, index, status)) return;
+  double result = 0.0;
+  controller_->GetAttributeD64(controllerAttribute, index, &result, status);
+  if (!HoldsError(status)) *value = result;
+}
+
+void cPxieStellarisChassisDevice::SetSTR(uint32_t, uint32_t, const char*, tStatus& status) {
+  if (!HoldsError(status)) QX_RECORD(status, kNotSupported);
+}
+
+void cPxieStellarisChassisDevice::SetD64(uint32_t, uint32_t, const double*, tStatus& status) {
+  if (!HoldsError(status)) QX_RECORD(status, kNotSupported);
+}
+
+void cPxieStellarisChassisDevice::SetU32(uint32_t attributeId, uint32_t index, const uint32_t* value,
+                                         tStatus& status) {
+  if (HoldsError(status)) return;
+  if (value == nullptr) {
+    QX_RECORD(status, kInvalidIndex);
+    return;
+  }
+  switch (attributeId) {
+    case 0x6003:
+      if (CheckIndex(tGroup::kFans, index, status)) controller_->SetAttributeU32(nCmc::kFanSetting, index, *value, status);
+      break;
+    case 0x6004: WriteFanSetpoint(index, *value, status); break;
+    default: QX_RECORD(status, kNotSupported); break;
+  }
+}
+
+void cPxieStellarisChassisDevice::GetResourceName(std::string& name, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (Component() == 0) {
+    try {
+      name = address_;
+    } catch (const std::bad_alloc&) {
+      QX_RECORD(status, kOutOfMemory);
+    }
+    return;
+  }
+  ReadComponentText(Component(), nCfgApi::kAttributeResourceName, name, status);
+}
+
+// ---------------------------------------------------------------------------
+// Counts and readings
+
+uint32_t cPxieStellarisChassisDevice::Count(tGroup group, tStatus& status) {
+  std::atomic<uint32_t>& cached = group == tGroup::kRails ? railCount_ : group == tGroup::kSensors ? sensorCount_
+                                                                                                   : fanCount_;
+  const uint32_t known = cached.load(std::memory_order_relaxed);
+  if (known != 0 || HoldsError(status)) return known;
+  const uint32_t attribute = group == tGroup::kRails     ? nCmc::kRailCount
+                             : group == tGroup::kSensors ? nCmc::kSensorCount
+                                                         : nCmc::kFanCount;
+  uint32_t fresh = 0;
+  controller_->GetAttributeU32(attribute, 0, &fresh, status);
+  if (HoldsError(status)) return 0;
+  cached.store(fresh, std::memory_order_relaxed);  // concurrent readers store the same value
+  return fresh;
+}
+
+bool cPxieStellarisChassisDevice::CheckIndex(tGroup group, uint32_t index, tStatus& status) {
+  const uint32_t count = Count(group, status);
+  if (HoldsError(status)) return false;
+  if (index >= count) {
+    QX_RECORD(status, kInvalidIndex);
+    return false;
+  }
+  return true;
+}
+
+void cPxieStellarisChassisDevice::ReadRailKind(uint32_t rail, uint32_t* value, tStatus& status) {
+  if (!CheckIndex(tGroup::kRails, rail, status)) return;
+  double nominal = 0.0;
+  controller_->GetAttributeD64(nCmc::kRailNominal, rail, &nominal, status);
+  if (HoldsError(status)) return;
+  struct tKind {
+    double nominal;
+    uint32_t kind;
+  };
+  static constexpr tKind kKinds[] = {{-12.0, 1}, {12.0, 0}, {3.3, 3}, {5.0, 2}};
+  for (const tKind& entry : kKinds) {
+    if (nominal == entry.nominal) {
+      *value = entry.kind;
+      return;
+    }
+  }
+  QX_RECORD(status, kInvalidIndex);  // a rail of no known kind
+}
+
+void cPxieStellarisChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status) {
+  if (!CheckIndex(tGroup::kSensors, sensor, status)) return;
+  try {
+    tStatus nameStatus = FreshStatus();
+    std::string name;
+    controller_->GetAttributeString(nCmc::kSensorName, sensor, name, nameStatus);
+    if (!HoldsError(nameStatus)) {
+      const std::string upper = UpperAscii(name);
+      *value = upper.find("INTAKE") != std::string::npos ? 0 : upper.find("EXHAUST") != std::string::npos ? 1 : 2;
+      return;
+    }
+    // Without a name the controller's own description decides: sensors of a
+    // Cypress-based controller are exhaust sensors.
+    std::string description;
+    controller_->GetAttributeString(nCmc::kControllerDescription, 0, description, status);
+    if (HoldsError(status)) {
+      *value = 2;
+      return;
+    }
+    if (description.find("Cypress") != std::string::npos) {
+      *value = 1;
+      return;
+    }
+    *value = 2;
+    MergeStatus(status, nameStatus);
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, kOutOfMemory);
+  }
+}
+
+void cPxieStellarisChassisDevice::ReadFanStatus(uint32_t fan, uint32_t* value, tStatus& status) {
+  if (!CheckIndex(tGroup::kFans, fan, status)) return;
+  tStatus own = FreshStatus();
+  uint32_t fanStatus = 0;
+  controller_->GetAttributeU32(nCmc::kFanStatus, fan, &fanStatus, own);
+  if (!HoldsError(own)) {
+    MergeStatus(status, own);
+    *value = fanStatus == 0 ? 1 : 0;
+    return;
+  }
+  if (own.code != nCmcApi::kNoFanStatus) {
+    MergeStatus(status, own);
+    return;
+  }
+  // The fan has no status value of its own: its status entry tells.
+  uint32_t entry = 0;
+  uint32_t entryValue = 0;
+  controller_->GetAttributeU32(nCmc::kFanStatusEntry, fan, &entry, status);
+  controller_->GetAttributeU32(nCmc::kStatusEntryValue, entry, &entryValue, status);
+  if (!HoldsError(status)) *value = entryValue != 0 ? 1 : 0;
+}
+
+void cPxieStellarisChassisDevice::ReadSetpointRange(uint32_t fan, uint32_t* lower, uint32_t* upper, tStatus& status) {
+  controller_->GetAttributeU32(nCmc::kFanSetpointLower, fan, lower, status);
+  controller_->GetAttributeU32(nCmc::kFanSetpointUpper, fan, upper, status);
+}
+
+// Percent = (raw - lower) x 100 / (upper - lower), truncated toward zero.
+// Multiplying before dividing keeps whole percentages exact, so a written
+// percentage reads back unchanged; a raw value outside the range reads as
+// the nearer end (0 or 100).
+void cPxieStellarisChassisDevice::ReadFanSetpoint(uint32_t fan, uint32_t* value, tStatus& status) {
+  if (!CheckIndex(tGroup::kFans, fan, status)) return;
+  uint32_t lower = 0;
+  uint32_t upper = 0;
+  uint32_t raw = 0;
+  ReadSetpointRange(fan, &lower, &upper, status);
+  controller_->GetAttributeU32(nCmc::kFanSetpoint, fan, &raw, status);
+  if (HoldsError(status)) return;
+  if (lower == upper) {
+    QX_RECORD(status, kUnusableData);
+    return;
+  }
+  const double span = static_cast<double>(upper) - static_cast<double>(lower);
+  const double percent = std::trunc((static_cast<double>(raw) - static_cast<double>(lower)) * 100.0 / span);
+  *value = percent <= 0.0 ? 0u : percent >= 100.0 ? 100u : static_cast<uint32_t>(percent);
+}
+
+// Raw = lower + percent x (upper - lower) / 100, the difference signed,
+// truncated toward zero: 0 writes the lower end, 100 the upper end.
+void cPxieStellarisChassisDevice::WriteFanSetpoint(uint32_t fan, uint32_t percent, tStatus& status) {
+  if (!CheckIndex(tGroup::kFans, fan, status)) return;
+  if (percent > 100) {
+    QX_RECORD(status, kInvalidIndex);
+    return;
+  }
+  uint32_t lower = 0;
+  uint32_t upper = 0;
+  ReadSetpointRange(fan, &lower, &upper, status);
+  if (HoldsError(status)) return;
+  const double span = static_cast<double>(upper) - static_cast<double>(lower);
+  const double raw = std::trunc(static_cast<double>(lower) + static_cast<double>(percent) * span / 100.0);
+  controller_->SetAttributeU32(nCmc::kFanSetpoint, fan, static_cast<uint32_t>(raw), status);
+}
 
 }  // namespace nQXHALVEK100

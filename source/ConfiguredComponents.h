@@ -1,0 +1,40 @@
+// Steps the chassis and monitor module device types share: finding the
+// configured component that carries a resource name, reading its texts
+// through the session manager's configuration wrapper, and looking up the
+// PXI Express chassis driver description of a chassis.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pxidrivertools/StatusChainedAllocators.h"
+#include "pxidrivertools/inifile/cIniFile.h"
+
+namespace nQXHALVEK100 {
+
+class cCfgApiWrapper;
+
+// The session manager's configuration wrapper; records -52003 when there is
+// none (no session open).
+cCfgApiWrapper* ConfigurationLibrary(tStatus& status);
+
+// Compares two texts without regard to the case of the letters a to z.
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
+// The first component of the kind, in list order, whose attribute 275 is
+// non-zero and whose resource name (274) equals the name in any letter case.
+// False when none does or when a configuration read failed (then recorded).
+bool FindConfiguredComponent(uint32_t componentKind, const char* resourceName, uint64_t* component,
+                             tStatus& status);
+
+// A string attribute of a component; out is unchanged on failure.
+void ReadComponentText(uint64_t component, uint32_t attributeId, std::string& out, tStatus& status);
+
+// A 32-bit attribute of a component (read with a size of 4); 0 on failure.
+uint32_t ReadComponentU32(uint64_t component, uint32_t attributeId, tStatus& status);
+
+// The description the database holds for the chassis's vendor (256) and model
+// (257) strings, of kind PXI Express chassis driver; null on failure.
+nQxPxiDriverTools_1_0::cIniFile* FindChassisDriverDescription(uint64_t component, tStatus& status);
+
+}  // namespace nQXHALVEK100
