@@ -102,16 +102,17 @@ std::string FormatLimits(const tReading& reading) {
   return shown.empty() ? "" : "(" + shown + ")";
 }
 
-std::string ReadingLabel(const tReading& reading) {
+std::string ReadingLabel(const tReading& reading, bool controller) {
+  if (controller && reading.group == eGroup::kTemperature) return reading.name + " temperature";
   if (reading.group == eGroup::kLoad) return reading.name + " load";
   if (reading.group == eGroup::kMemory) return reading.name + " memory";
   return reading.name;
 }
 
-tRow ReadingRow(const tReading& reading) {
+tRow ReadingRow(const tReading& reading, bool controller) {
   tRow row;
   row.reading = true;
-  row.label = ReadingLabel(reading);
+  row.label = ReadingLabel(reading, controller);
   row.value = reading.value.Ok() ? FormatValue(reading.group, *reading.value.value) : "n/a";
   row.detail = FormatLimits(reading);
   const eVerdict verdict = Judge(reading);
@@ -138,7 +139,7 @@ void AppendReadingRows(const tPart& part, std::vector<tRow>& rows) {
     while (last + 1 < readings.size() && readings[i].name != "total" && SameLoadFailure(readings[i], readings[last + 1])) {
       ++last;
     }
-    tRow row = ReadingRow(readings[i]);
+    tRow row = ReadingRow(readings[i], part.controller);
     if (last > i) row.label = readings[i].name + "-" + readings[last].name + " load";
     rows.push_back(row);
     i = last;
