@@ -16,5 +16,11 @@ constexpr uint32_t kCodePageUtf8 = 1;
 void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus& status);
 void ToNarrow(const wchar_t* text, std::string& out, tStatus& status);
 
+// Resource names and the like compare in any letter case of a to z only;
+// every other byte stands as it is.
+char ToUpperAscii(char c);
+std::string ToUpperAscii(std::string text);
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);
+
 }  // namespace nQxPxiDriverTools_1_0
 }  // namespace nQXHALVEK100

@@ -5,6 +5,7 @@
 
 #include "cfgapi/CfgApiInterface.h"
 #include "cfgapi/cCfgApiWrapper.h"
+#include "pxidrivertools/StringUtil.h"
 #include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
 #include "source/cDeviceManager.h"
 
@@ -13,8 +14,6 @@ namespace {
 constexpr char kThisSourceFile[] = "source\\ConfiguredComponents";
 constexpr int32_t kGeneralFailure = -52003;
 constexpr int32_t kOutOfMemory = -52000;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 cCfgApiWrapper* ConfigurationLibrary(tStatus& status) {
@@ -22,14 +21,6 @@ cCfgApiWrapper* ConfigurationLibrary(tStatus& status) {
   cCfgApiWrapper* library = cDeviceManager::Instance().GetCfgApi();
   if (library == nullptr) QX_RECORD(status, kGeneralFailure);
   return library;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
 }
 
 bool FindConfiguredComponent(uint32_t componentKind, const char* resourceName, uint64_t* component,
@@ -47,7 +38,7 @@ bool FindConfiguredComponent(uint32_t componentKind, const char* resourceName, u
       std::string name;
       library->GetStringAttribute(candidate, nCfgApi::kAttributeResourceName, name, status);
       if (HoldsError(status)) return false;
-      if (EqualIgnoringCase(name, wanted)) {
+      if (nQxPxiDriverTools_1_0::EqualIgnoringAsciiCase(name, wanted)) {
         *component = candidate;
         return true;
       }

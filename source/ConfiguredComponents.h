@@ -18,9 +18,6 @@ class cCfgApiWrapper;
 // none (no session open).
 cCfgApiWrapper* ConfigurationLibrary(tStatus& status);
 
-// Compares two texts without regard to the case of the letters a to z.
-bool EqualIgnoringCase(const std::string& a, const std::string& b);
-
 // The first component of the kind, in list order, whose attribute 275 is
 // non-zero and whose resource name (274) equals the name in any letter case.
 // False when none does or when a configuration read failed (then recorded).

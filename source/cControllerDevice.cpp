@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "cfgapi/cCfgApiWrapper.h"
+#include "pxidrivertools/StringUtil.h"
 #include "pxidrivertools/hardwaredb/cPxi1EmbeddedControllerIni.h"
 #include "pxidrivertools/hardwaredb/cPxieEmbeddedControllerIni.h"
 #include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
 #include "pxismbuswrapper/cPxiSmBusWrapper.h"
-#include "source/cDeviceManager.h"
+#include "source/ConfiguredComponents.h"
 
 namespace nQXHALVEK100 {
 namespace {
@@ -25,7 +26,6 @@ constexpr int32_t kNotThisDeviceType = -25002;
 constexpr int32_t kNotSupported = -25001;
 constexpr int32_t kInvalidArgument = -25004;
 constexpr int32_t kOutOfMemory = -52000;
-constexpr int32_t kNoConfigurationLibrary = -52003;
 
 // The PXI Express controller modules first, then the PXI controllers.
 constexpr uint32_t kControllerDescriptionKinds =
@@ -50,22 +50,6 @@ constexpr uint32_t kAttributeDeviceType = 0x1001;
 constexpr uint32_t kAttributeProcessorCount = 0x2000;
 constexpr uint32_t kAttributeProcessorName = 0x2008;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-cCfgApiWrapper* ConfigurationWrapper(tStatus& status) {
-  if (HoldsError(status)) return nullptr;
-  cCfgApiWrapper* wrapper = cDeviceManager::Instance().GetCfgApi();
-  if (wrapper == nullptr) QX_RECORD(status, kNoConfigurationLibrary);
-  return wrapper;
-}
 
 // The first controller component, or false when the system has none.
 bool FirstController(cCfgApiWrapper& cfgApi, uint64_t* component, tStatus& status) {
@@ -121,7 +105,7 @@ bool DeviceTypeFromModel(const std::string& model, uint32_t* code) {
 
 iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, tStatus& status) {
   if (HoldsError(status)) return nullptr;
-  cCfgApiWrapper* cfgApi = ConfigurationWrapper(status);
+  cCfgApiWrapper* cfgApi = ConfigurationLibrary(status);
   if (cfgApi == nullptr) return nullptr;
 
   uint64_t component = 0;
@@ -133,11 +117,11 @@ iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, 
     if (!HoldsError(status)) QX_RECORD(status, kNotThisDeviceType);
     return nullptr;
   }
-  if (!EqualIgnoringCase(resourceName, kLocalHost)) {
+  if (!nQxPxiDriverTools_1_0::EqualIgnoringAsciiCase(resourceName, kLocalHost)) {
     std::string configuredName;
     cfgApi->GetStringAttribute(component, nCfgApi::kAttributeResourceName, configuredName, status);
     if (HoldsError(status)) return nullptr;
-    if (!EqualIgnoringCase(configuredName, resourceName)) {
+    if (!nQxPxiDriverTools_1_0::EqualIgnoringAsciiCase(configuredName, resourceName)) {
       QX_RECORD(status, kNotThisDeviceType);
       return nullptr;
     }
@@ -166,7 +150,7 @@ iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, 
 void DescribeControllers(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status) {
   if (HoldsError(status)) return;
   if (categoryName != nullptr && std::strcmp(categoryName, kCategory) != 0) return;
-  cCfgApiWrapper* cfgApi = ConfigurationWrapper(status);
+  cCfgApiWrapper* cfgApi = ConfigurationLibrary(status);
   uint64_t component = 0;
   if (cfgApi == nullptr || !FirstController(*cfgApi, &component, status)) return;
   const iPxiEmbeddedControllerIni* description = FindControllerDescription(*cfgApi, component, status);
@@ -237,7 +221,7 @@ void cControllerDevice::GetD64(uint32_t attributeId, uint32_t index, double* val
 }
 
 void cControllerDevice::GetResourceName(std::string& name, tStatus& status) {
-  cCfgApiWrapper* cfgApi = ConfigurationWrapper(status);
+  cCfgApiWrapper* cfgApi = ConfigurationLibrary(status);
   if (cfgApi != nullptr) cfgApi->GetStringAttribute(Component(), nCfgApi::kAttributeResourceName, name, status);
 }
 

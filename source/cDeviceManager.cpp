@@ -3,19 +3,12 @@
 #include <new>
 #include <string>
 
+#include "pxidrivertools/StringUtil.h"
+
 namespace nQXHALVEK100 {
 namespace {
 constexpr char kThisSourceFile[] = "source\\cDeviceManager";
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
 }  // namespace
 
 // The one session manager; built first among the library's static objects
@@ -63,11 +56,10 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
 
   std::string upperName;
   try {
-    upperName = resourceName;
+    upperName = nQxPxiDriverTools_1_0::ToUpperAscii(resourceName);
   } catch (const std::bad_alloc&) {
     QX_RECORD(status, -52000);
   }
-  for (char& c : upperName) c = UpperAscii(c);
 
   uint32_t handle = 0;
   if (!HoldsError(status) && FindSharedDevice(resourceName, openOptions, &handle, status) != nullptr) return handle;
@@ -105,7 +97,7 @@ iDevice* cDeviceManager::FindSharedDevice(const char* resourceName, uint32_t ope
       ClearStatus(status);
       continue;
     }
-    if (EqualIgnoringCase(name, resourceName) && device->openOptions_ == openOptions) {
+    if (nQxPxiDriverTools_1_0::EqualIgnoringAsciiCase(name, resourceName) && device->openOptions_ == openOptions) {
       ++device->referenceCount_;
       *handle = entry.first;
       return device;

@@ -8,6 +8,7 @@
 
 #include "cfgapi/CfgApiInterface.h"
 #include "cfgapi/cCfgApiWrapper.h"
+#include "pxidrivertools/StringUtil.h"
 #include "pxidrivertools/hardwaredb/cPxieChassisDriverDescIni.h"
 #include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
 #include "pxiewrapper/cPxieSysModWrapper.h"
@@ -71,13 +72,6 @@ constexpr uint32_t kControllerDescription = 0x10800920;
 bool EndsWithNetworkSuffix(const std::string& name) {
   const size_t suffixLength = sizeof kNetworkSuffix - 1;
   return name.size() > suffixLength && name.compare(name.size() - suffixLength, suffixLength, kNetworkSuffix) == 0;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 const cPxieChassisDriverDescIni* AsChassisDriverDescription(cIniFile* description) {
@@ -410,7 +404,7 @@ void cPxieStellarisChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* 
     std::string name;
     controller_->GetAttributeString(nCmc::kSensorName, sensor, name, nameStatus);
     if (!HoldsError(nameStatus)) {
-      const std::string upper = UpperAscii(name);
+      const std::string upper = nQxPxiDriverTools_1_0::ToUpperAscii(name);
       *value = upper.find("INTAKE") != std::string::npos ? 0 : upper.find("EXHAUST") != std::string::npos ? 1 : 2;
       return;
     }
