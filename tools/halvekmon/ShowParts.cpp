@@ -120,9 +120,14 @@ int ShowParts(const tOptions& options) {
 
   int exitStatus = kExitNothingRead;
   auto monitor = std::make_unique<tPartMonitor>(requests);
+  bool shownOnce = false;
   do {
     const auto started = std::chrono::steady_clock::now();
     snapshot.parts = monitor->Refresh(timeout, gInterrupted);
+    // A refresh cut short by the interrupt is not shown once a whole one has
+    // been: the last whole look stands, with its exit status.
+    if (gInterrupted && shownOnce) break;
+    shownOnce = true;
     exitStatus = ExitStatus(snapshot);
     const std::string text = Render(snapshot, options, exitStatus);
     if (redraw) {
