@@ -233,6 +233,43 @@ TEST_F(HalvekmonTest, NothingReadableExitsWithThree) {
             "halvek_up{resource=\"10.1.2.3\"} 0\n");
 }
 
+// ---- Hardware that answers badly ------------------------------------------------
+
+TEST_F(HalvekmonTest, NamesFromTheHardwareStaySafeInEveryForm) {
+  json model = SteadyModel();
+  // An escape sequence in one name, quotes and a backslash in another, and
+  // two sensors of the same name.
+  model["cmc"][0]["attributes"]["0x10100001"] = {"Intake\u001b[2J", "Intake\u001b[2J"};
+  model["cmc"][0]["attributes"]["0x10100201"] = {"Fan \"A\"\\1", "Fan 2", "Fan 3"};
+  UseModel(model);
+  const std::vector<std::string> chassis = {"--network", "10.1.2.3"};
+
+  const std::string table = RunHalvekmon(chassis).out;
+  EXPECT_EQ(table.find('\x1b'), std::string::npos);
+  EXPECT_THAT(table, HasSubstr("Intake?[2J: "));
+
+  const json document = json::parse(RunHalvekmon(With(chassis, {"--format", "json"})).out);
+  EXPECT_EQ(FindReading(document["parts"][0], "fan", "Fan \"A\"\\1").at("value"), 2400);
+
+  const std::string exposition = RunHalvekmon(With(chassis, {"--format", "prometheus"})).out;
+  EXPECT_THAT(ExpositionProblems(exposition), ::testing::IsEmpty()) << exposition;
+  EXPECT_THAT(exposition, HasSubstr("sensor=\"Fan \\\"A\\\"\\\\1\"} 2400\n"));
+  EXPECT_THAT(exposition, HasSubstr("sensor=\"Intake?[2J\"} 31\n"));
+  EXPECT_THAT(exposition, HasSubstr("sensor=\"Intake?[2J (2)\"} 42.5\n"));
+}
+
+TEST_F(HalvekmonTest, AnAbsurdItemCountIsCutShort) {
+  json model = SteadyModel();
+  model["cmc"][0]["attributes"]["0x20000200"] = 4000000000u;  // fans
+  UseModel(model);
+  const tToolRun run = RunHalvekmon({"--network", "10.1.2.3", "--format", "json"});
+  const json document = json::parse(run.out);
+  size_t fans = 0;
+  for (const json& reading : document["parts"][0].at("readings")) fans += reading.at("group") == "fan" ? 1 : 0;
+  EXPECT_EQ(fans, 1024u);
+  EXPECT_EQ(run.exitStatus, 1);  // the fans beyond the third cannot be read
+}
+
 // ---- Parts that cannot be opened, and the configured parts -----------------
 
 TEST_F(HalvekmonTest, UnknownResourceNamesItselfAndItsCode) {
