@@ -127,15 +127,17 @@ int ShowParts(const tOptions& options) {
     // A refresh cut short by the interrupt is not shown once a whole one has
     // been: the last whole look stands, with its exit status.
     if (gInterrupted && shownOnce) break;
-    shownOnce = true;
     exitStatus = ExitStatus(snapshot);
     const std::string text = Render(snapshot, options, exitStatus);
     if (redraw) {
       std::cout << "\033[H\033[2J" << WatchHeader(options.watchSeconds) << text << std::flush;
     } else {
+      // Tables that follow one another are kept apart by a blank line.
+      if (shownOnce && options.format == eFormat::kTable) std::cout << "\n";
       std::cout << text << std::flush;
       ReportProblems(snapshot);
     }
+    shownOnce = true;
     if (watching) {
       SleepUnlessInterrupted(started + std::chrono::milliseconds(static_cast<int64_t>(options.watchSeconds * 1000)));
     }
