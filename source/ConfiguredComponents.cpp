@@ -14,6 +14,9 @@ namespace {
 constexpr char kThisSourceFile[] = "source\\ConfiguredComponents";
 constexpr int32_t kGeneralFailure = -52003;
 constexpr int32_t kOutOfMemory = -52000;
+constexpr int32_t kUnusableDescription = -25000;
+constexpr int32_t kNameSkipped = 24900;
+constexpr int32_t kCmcTypeSkipped = 24905;
 }  // namespace
 
 cCfgApiWrapper* ConfigurationLibrary(tStatus& status) {
@@ -59,6 +62,11 @@ uint32_t ReadComponentU32(uint64_t component, uint32_t attributeId, tStatus& sta
   return library != nullptr ? library->GetU32Attribute(component, attributeId, status) : 0;
 }
 
+const nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni* AsChassisDriverDescription(
+    nQxPxiDriverTools_1_0::cIniFile* description) {
+  return dynamic_cast<const nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni*>(description);
+}
+
 nQxPxiDriverTools_1_0::cIniFile* FindChassisDriverDescription(uint64_t component, tStatus& status) {
   using nQxPxiDriverTools_1_0::cTorvelDeviceDbManager;
   if (HoldsError(status)) return nullptr;
@@ -76,6 +84,57 @@ nQxPxiDriverTools_1_0::cIniFile* FindChassisDriverDescription(uint64_t component
     QX_RECORD(status, kOutOfMemory);
   }
   return HoldsError(status) ? nullptr : description;
+}
+
+// Each step that may skip a chassis runs on a record of its own, so that
+// skipping one never forgets the warnings recorded for earlier ones.
+void DescribeChassis(const char* categoryName, const tChassisListing& listing, std::list<std::string>& resourceNames,
+                     tStatus& status) {
+  if (HoldsError(status)) return;
+  if (categoryName != nullptr && std::string(categoryName) != kChassisCategory) return;
+  cCfgApiWrapper* library = ConfigurationLibrary(status);
+  if (library == nullptr) return;
+  try {
+    std::vector<uint64_t> components;
+    library->GetComponentList(nCfgApi::kKindChassis, components, status);
+    if (HoldsError(status) || components.empty()) return;
+    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager* database = nullptr;
+    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager::GetInstance(&database, status);
+    if (HoldsError(status)) return;
+    for (uint64_t component : components) {
+      // A failed read stays recorded and passes over every later component.
+      if (listing.monitorableOnly &&
+          library->GetU32Attribute(component, nCfgApi::kAttributeMonitorable, status) == 0) {
+        continue;
+      }
+      tStatus lookup = FreshStatus();
+      nQxPxiDriverTools_1_0::cIniFile* found = FindChassisDriverDescription(component, lookup);
+      if (HoldsError(lookup)) continue;  // a chassis without a description is not ours
+      MergeStatus(status, lookup);
+      const nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
+      if (description == nullptr) {
+        QX_RECORD(status, kUnusableDescription);
+        return;
+      }
+      tStatus step = FreshStatus();
+      uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
+      description->GetCMCType(&cmcType, step);
+      if (HoldsError(step)) {
+        QX_RECORD(status, kCmcTypeSkipped);
+        continue;
+      }
+      if (cmcType != listing.cmcType || (listing.supportedOnly && !description->SupportsHalvek())) continue;
+      std::string name;
+      library->GetStringAttribute(component, nCfgApi::kAttributeResourceName, name, step);
+      if (HoldsError(step)) {
+        QX_RECORD(status, kNameSkipped);
+        continue;
+      }
+      resourceNames.push_back(name);
+    }
+  } catch (const std::bad_alloc&) {
+    QX_RECORD(status, kOutOfMemory);
+  }
 }
 
 }  // namespace nQXHALVEK100

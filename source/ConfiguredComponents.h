@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "pxidrivertools/StatusChainedAllocators.h"
+#include "pxidrivertools/hardwaredb/cPxieChassisDriverDescIni.h"
 #include "pxidrivertools/inifile/cIniFile.h"
 
 namespace nQXHALVEK100 {
@@ -33,5 +35,28 @@ uint32_t ReadComponentU32(uint64_t component, uint32_t attributeId, tStatus& sta
 // The description the database holds for the chassis's vendor (256) and model
 // (257) strings, of kind PXI Express chassis driver; null on failure.
 nQxPxiDriverTools_1_0::cIniFile* FindChassisDriverDescription(uint64_t component, tStatus& status);
+
+// The description as a PXI Express chassis driver description; null when it
+// is a record of another class.
+const nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni* AsChassisDriverDescription(
+    nQxPxiDriverTools_1_0::cIniFile* description);
+
+// The category text of every chassis and monitor module type.
+constexpr char kChassisCategory[] = "Halvek Pxi(e) Chassis";
+
+// Which configured chassis a chassis type lists.
+struct tChassisListing {
+  uint32_t cmcType;      // the management controller type its descriptions name
+  bool monitorableOnly;  // only chassis whose attribute 275 is non-zero
+  bool supportedOnly;    // only chassis whose description declares monitoring support
+};
+
+// The describe function of the chassis types: appends the resource name of
+// every configured chassis the listing takes. A chassis without a description
+// is passed over; one whose management controller type or name cannot be read
+// is passed over with warning 24905 or 24900; a description of another class
+// ends the listing with -25000.
+void DescribeChassis(const char* categoryName, const tChassisListing& listing, std::list<std::string>& resourceNames,
+                     tStatus& status);
 
 }  // namespace nQXHALVEK100

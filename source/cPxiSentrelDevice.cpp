@@ -12,7 +12,6 @@
 namespace nQXHALVEK100 {
 namespace {
 constexpr char kThisSourceFile[] = "source\\cPxiSentrelDevice";
-constexpr char kCategoryName[] = "Halvek Pxi(e) Chassis";
 constexpr char kFinderLibrary[] = "qxcmmu.dll";
 
 constexpr int32_t kNotSupported = -25001;
@@ -137,7 +136,7 @@ iDevice* CreateSentrelDevice(const char* resourceName, uint32_t, tStatus& status
 
 void DescribeSentrelDevices(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status) {
   if (HoldsError(status)) return;
-  if (categoryName != nullptr && std::string(categoryName) != kCategoryName) return;
+  if (categoryName != nullptr && std::string(categoryName) != kChassisCategory) return;
   cCfgApiWrapper* library = ConfigurationLibrary(status);
   if (library == nullptr) return;
   try {

@@ -16,7 +16,6 @@ using nQxPxiDriverTools_1_0::cIniFile;
 using nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni;
 
 constexpr char kThisSourceFile[] = "source\\cPxieCypressChassisDevice";
-constexpr char kCategoryName[] = "Halvek Pxi(e) Chassis";
 
 constexpr int32_t kUnusableDescription = -25000;
 constexpr int32_t kNotSupported = -25001;
@@ -24,8 +23,6 @@ constexpr int32_t kNotThisType = -25002;
 constexpr int32_t kInvalidIndex = -25004;
 constexpr int32_t kFanNotPresent = -25018;
 constexpr int32_t kOutOfMemory = -52000;
-constexpr int32_t kNameSkipped = 24900;
-constexpr int32_t kCmcTypeSkipped = 24905;
 
 // The two management devices on the system module's bus.
 constexpr uint8_t kPrimary = 0x58;
@@ -95,9 +92,6 @@ std::string NumberedName(const char* prefix, uint32_t index) {
   return prefix + std::to_string(static_cast<uint32_t>(index + 1));
 }
 
-const cPxieChassisDriverDescIni* AsChassisDriverDescription(cIniFile* description) {
-  return dynamic_cast<const cPxieChassisDriverDescIni*>(description);
-}
 }  // namespace
 
 cPxieCypressChassisDevice::cPxieCypressChassisDevice(uint64_t component, uint32_t openOptions,
@@ -148,48 +142,7 @@ iDevice* CreateCypressChassisDevice(const char* resourceName, uint32_t openOptio
 }
 
 void DescribeCypressChassis(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status) {
-  if (HoldsError(status)) return;
-  if (categoryName != nullptr && std::string(categoryName) != kCategoryName) return;
-  cCfgApiWrapper* library = ConfigurationLibrary(status);
-  if (library == nullptr) return;
-  try {
-    std::vector<uint64_t> components;
-    library->GetComponentList(nCfgApi::kKindChassis, components, status);
-    if (HoldsError(status) || components.empty()) return;
-    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager* database = nullptr;
-    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager::GetInstance(&database, status);
-    if (HoldsError(status)) return;
-    // Each step that may skip a chassis runs on a record of its own, so that
-    // skipping one never forgets the warnings recorded for earlier ones.
-    for (uint64_t component : components) {
-      tStatus lookup = FreshStatus();
-      cIniFile* found = FindChassisDriverDescription(component, lookup);
-      if (HoldsError(lookup)) continue;  // a chassis without a description is not ours
-      MergeStatus(status, lookup);
-      const cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
-      if (description == nullptr) {
-        QX_RECORD(status, kUnusableDescription);
-        return;
-      }
-      tStatus step = FreshStatus();
-      uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
-      description->GetCMCType(&cmcType, step);
-      if (HoldsError(step)) {
-        QX_RECORD(status, kCmcTypeSkipped);
-        continue;
-      }
-      if (cmcType != nQxPxiDriverTools_1_0::kCmcTypeCypress || !description->SupportsHalvek()) continue;
-      std::string name;
-      library->GetStringAttribute(component, nCfgApi::kAttributeResourceName, name, step);
-      if (HoldsError(step)) {
-        QX_RECORD(status, kNameSkipped);
-        continue;
-      }
-      resourceNames.push_back(name);
-    }
-  } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
-  }
+  DescribeChassis(categoryName, {nQxPxiDriverTools_1_0::kCmcTypeCypress, false, true}, resourceNames, status);
 }
 
 // ---------------------------------------------------------------------------

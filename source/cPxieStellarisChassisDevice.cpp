@@ -22,7 +22,6 @@ using nQxPxiDriverTools_1_0::cIniFile;
 using nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni;
 
 constexpr char kThisSourceFile[] = "source\\cPxieStellarisChassisDevice";
-constexpr char kCategoryName[] = "Halvek Pxi(e) Chassis";
 constexpr char kNetworkSuffix[] = "/CHASSISETH";
 
 constexpr uint32_t kOptionSkipMonitoringOption = 0x40;
@@ -37,8 +36,6 @@ constexpr int32_t kNotThisType = -25002;
 constexpr int32_t kInvalidIndex = -25004;
 constexpr int32_t kFirmwareTooOld = -25021;
 constexpr int32_t kOutOfMemory = -52000;
-constexpr int32_t kNameSkipped = 24900;
-constexpr int32_t kCmcTypeSkipped = 24905;
 
 // Attribute numbers of the chassis management controller library.
 namespace nCmc {
@@ -74,9 +71,6 @@ bool EndsWithNetworkSuffix(const std::string& name) {
   return name.size() > suffixLength && name.compare(name.size() - suffixLength, suffixLength, kNetworkSuffix) == 0;
 }
 
-const cPxieChassisDriverDescIni* AsChassisDriverDescription(cIniFile* description) {
-  return dynamic_cast<const cPxieChassisDriverDescIni*>(description);
-}
 
 // Monitoring must be enabled by the description unless the caller skips the
 // test; a missing or unreadable key keeps the reader's own code.
@@ -198,49 +192,7 @@ iDevice* CreateNetworkStellarisChassisDevice(const char* resourceName, uint32_t 
 }
 
 void DescribeStellarisChassis(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status) {
-  if (HoldsError(status)) return;
-  if (categoryName != nullptr && std::string(categoryName) != kCategoryName) return;
-  cCfgApiWrapper* library = ConfigurationLibrary(status);
-  if (library == nullptr) return;
-  try {
-    std::vector<uint64_t> components;
-    library->GetComponentList(nCfgApi::kKindChassis, components, status);
-    if (HoldsError(status) || components.empty()) return;
-    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager* database = nullptr;
-    nQxPxiDriverTools_1_0::cTorvelDeviceDbManager::GetInstance(&database, status);
-    // Each step that may skip a chassis runs on a record of its own, so that
-    // skipping one never forgets the warnings recorded for earlier ones.
-    for (uint64_t component : components) {
-      // A failed read stays recorded and passes over every later component.
-      if (library->GetU32Attribute(component, nCfgApi::kAttributeMonitorable, status) == 0) continue;
-      tStatus lookup = FreshStatus();
-      cIniFile* found = FindChassisDriverDescription(component, lookup);
-      if (HoldsError(lookup)) continue;
-      MergeStatus(status, lookup);
-      const cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
-      if (description == nullptr) {
-        QX_RECORD(status, kUnusableData);
-        return;
-      }
-      tStatus step = FreshStatus();
-      uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
-      description->GetCMCType(&cmcType, step);
-      if (HoldsError(step)) {
-        QX_RECORD(status, kCmcTypeSkipped);
-        continue;
-      }
-      if (cmcType != nQxPxiDriverTools_1_0::kCmcTypeStellaris) continue;
-      std::string name;
-      library->GetStringAttribute(component, nCfgApi::kAttributeResourceName, name, step);
-      if (HoldsError(step)) {
-        QX_RECORD(status, kNameSkipped);
-        continue;
-      }
-      resourceNames.push_back(name);
-    }
-  } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
-  }
+  DescribeChassis(categoryName, {nQxPxiDriverTools_1_0::kCmcTypeStellaris, true, false}, resourceNames, status);
 }
 
 // ---------------------------------------------------------------------------
