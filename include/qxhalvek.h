@@ -10,6 +10,7 @@
 #ifndef QXHALVEK_H
 #define QXHALVEK_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef _WIN32
@@ -93,58 +94,80 @@ extern "C" {
 #define QXHALVEK_SENSOR_EXHAUST  1u
 #define QXHALVEK_SENSOR_OTHER    2u
 
-/* ---- Status codes ------------------------------------------------------ */
-#define QXHALVEK_SUCCESS                          0
-/* Errors of the library's own range */
-#define QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA     (-25000)
-#define QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED    (-25001)
-#define QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE       (-25002)
-#define QXHALVEK_ERROR_UNKNOWN_SESSION            (-25003)
-#define QXHALVEK_ERROR_INVALID_ARGUMENT           (-25004)
-#define QXHALVEK_ERROR_BUFFER_TOO_SMALL           (-25005)
-#define QXHALVEK_ERROR_NOT_ADMINISTRATOR          (-25012)
-#define QXHALVEK_ERROR_COM_INIT_FAILED            (-25013)
-#define QXHALVEK_ERROR_WMI_LOCATOR_FAILED         (-25014)
-#define QXHALVEK_ERROR_WMI_CONNECT_FAILED         (-25015)
-#define QXHALVEK_ERROR_WMI_SECURITY_FAILED        (-25016)
-#define QXHALVEK_ERROR_FAN_NOT_PRESENT            (-25018)
-#define QXHALVEK_ERROR_FIRMWARE_TOO_OLD           (-25021)
-/* Generic codes */
-#define QXHALVEK_ERROR_OUT_OF_MEMORY              (-52000)
-#define QXHALVEK_ERROR_NOT_SUPPORTED              (-52002)
-#define QXHALVEK_ERROR_GENERAL_FAILURE            (-52003)
-#define QXHALVEK_ERROR_INVALID_PARAMETER          (-52005)
-#define QXHALVEK_ERROR_NOT_FOUND                  (-52006)
-#define QXHALVEK_ERROR_TIMEOUT                    (-52007)
-#define QXHALVEK_ERROR_SYSTEM_SERVICE             (-52008)
-#define QXHALVEK_ERROR_ACCESS_DENIED              (-52009)
-#define QXHALVEK_ERROR_DEVICE_NOT_READY           (-52010)
-#define QXHALVEK_ERROR_END_OF_FILE                (-52012)
-#define QXHALVEK_ERROR_ALREADY_EXISTS             (-52013)
-#define QXHALVEK_ERROR_SYSTEM_BUFFER_TOO_SMALL    (-52019)
-#define QXHALVEK_ERROR_DEVICE_REMOVED             (-52020)
-#define QXHALVEK_ERROR_INSUFFICIENT_POWER         (-52021)
-/* Hardware description and file layer */
-#define QXHALVEK_ERROR_RESOURCE_MANAGER_PATH      (-313301)
-#define QXHALVEK_ERROR_INI_PARSER_CREATE          (-313314)
-#define QXHALVEK_ERROR_INI_EMPTY_PATH             (-313315)
-#define QXHALVEK_ERROR_FILE_UNREADABLE            (-313316)
-#define QXHALVEK_ERROR_INI_NOT_LOADED             (-313317)
-#define QXHALVEK_ERROR_BAD_VALUE                  (-313320)
-#define QXHALVEK_ERROR_INI_KEY_MISSING            (-313322)
-#define QXHALVEK_ERROR_INI_BAD_FORM               (-313323)
-#define QXHALVEK_ERROR_BAD_PATH_OR_TEXT           (-313325)
-#define QXHALVEK_ERROR_EMPTY_PATTERN              (-313326)
-#define QXHALVEK_ERROR_FOLDER_UNLISTABLE          (-313327)
-#define QXHALVEK_ERROR_NO_DATABASE                (-313328)
-#define QXHALVEK_ERROR_RESOURCE_MANAGER_KEY       (-313329)
-#define QXHALVEK_ERROR_DESCRIPTION_KIND           (-313330)
-#define QXHALVEK_ERROR_NO_DESCRIPTION             (-313331)
-/* Warnings */
-#define QXHALVEK_WARNING_CHASSIS_NAME_SKIPPED     24900
-#define QXHALVEK_WARNING_CHASSIS_CMC_SKIPPED      24905
-#define QXHALVEK_WARNING_OPERATION_PENDING        52011
-#define QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME   313300
+/* ---- Status codes ------------------------------------------------------
+ * Every status code of the library, written once: X(name, value, text) with
+ * a short English text. 0 success, negative an error, positive a warning.
+ * In order: errors of the library's own range (-25xxx), generic codes
+ * (-52xxx), codes of the hardware description and file layer (-313xxx),
+ * warnings. Codes outside this list come from a vendor library, which the
+ * library passes through unchanged.
+ */
+#define QXHALVEK_STATUS_LIST(X) \
+  X(QXHALVEK_SUCCESS,                        0,       "success") \
+  X(QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA,   -25000,  "unusable hardware data or description") \
+  X(QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED,  -25001,  "not supported or not enabled") \
+  X(QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE,     -25002,  "not handled by this device type") \
+  X(QXHALVEK_ERROR_UNKNOWN_SESSION,          -25003,  "unknown session") \
+  X(QXHALVEK_ERROR_INVALID_ARGUMENT,         -25004,  "invalid argument, index or resource name") \
+  X(QXHALVEK_ERROR_BUFFER_TOO_SMALL,         -25005,  "buffer too small") \
+  X(QXHALVEK_ERROR_NOT_ADMINISTRATOR,        -25012,  "needs administrator rights") \
+  X(QXHALVEK_ERROR_COM_INIT_FAILED,          -25013,  "COM could not be initialised") \
+  X(QXHALVEK_ERROR_WMI_LOCATOR_FAILED,       -25014,  "WMI is not available") \
+  X(QXHALVEK_ERROR_WMI_CONNECT_FAILED,       -25015,  "WMI connection failed") \
+  X(QXHALVEK_ERROR_WMI_SECURITY_FAILED,      -25016,  "WMI security settings failed") \
+  X(QXHALVEK_ERROR_FAN_NOT_PRESENT,          -25018,  "fan not present") \
+  X(QXHALVEK_ERROR_FIRMWARE_TOO_OLD,         -25021,  "system module firmware too old") \
+  X(QXHALVEK_ERROR_OUT_OF_MEMORY,            -52000,  "out of memory") \
+  X(QXHALVEK_ERROR_NOT_SUPPORTED,            -52002,  "not supported by this device") \
+  X(QXHALVEK_ERROR_GENERAL_FAILURE,          -52003,  "general failure") \
+  X(QXHALVEK_ERROR_INVALID_PARAMETER,        -52005,  "invalid parameter, or a library or entry point missing") \
+  X(QXHALVEK_ERROR_NOT_FOUND,                -52006,  "not found") \
+  X(QXHALVEK_ERROR_TIMEOUT,                  -52007,  "timeout") \
+  X(QXHALVEK_ERROR_SYSTEM_SERVICE,           -52008,  "system service failed (COM, WMI or security)") \
+  X(QXHALVEK_ERROR_ACCESS_DENIED,            -52009,  "access denied") \
+  X(QXHALVEK_ERROR_DEVICE_NOT_READY,         -52010,  "device not ready") \
+  X(QXHALVEK_ERROR_END_OF_FILE,              -52012,  "end of file") \
+  X(QXHALVEK_ERROR_ALREADY_EXISTS,           -52013,  "already exists") \
+  X(QXHALVEK_ERROR_SYSTEM_BUFFER_TOO_SMALL,  -52019,  "system buffer too small") \
+  X(QXHALVEK_ERROR_DEVICE_REMOVED,           -52020,  "device removed") \
+  X(QXHALVEK_ERROR_INSUFFICIENT_POWER,       -52021,  "insufficient power") \
+  X(QXHALVEK_ERROR_RESOURCE_MANAGER_PATH,    -313301, "resource manager path missing in the registry") \
+  X(QXHALVEK_ERROR_INI_PARSER_CREATE,        -313314, "INI parser cannot be created") \
+  X(QXHALVEK_ERROR_INI_EMPTY_PATH,           -313315, "empty INI file path") \
+  X(QXHALVEK_ERROR_FILE_UNREADABLE,          -313316, "file cannot be opened or parsed") \
+  X(QXHALVEK_ERROR_INI_NOT_LOADED,           -313317, "INI file not loaded") \
+  X(QXHALVEK_ERROR_BAD_VALUE,                -313320, "bad value in a description or file") \
+  X(QXHALVEK_ERROR_INI_KEY_MISSING,          -313322, "INI section or key missing") \
+  X(QXHALVEK_ERROR_INI_BAD_FORM,             -313323, "INI value of unexpected form") \
+  X(QXHALVEK_ERROR_BAD_PATH_OR_TEXT,         -313325, "bad path, slot path or text") \
+  X(QXHALVEK_ERROR_EMPTY_PATTERN,            -313326, "empty file pattern") \
+  X(QXHALVEK_ERROR_FOLDER_UNLISTABLE,        -313327, "folder cannot be listed") \
+  X(QXHALVEK_ERROR_NO_DATABASE,              -313328, "no description database, or text conversion failed") \
+  X(QXHALVEK_ERROR_RESOURCE_MANAGER_KEY,     -313329, "resource manager key missing in the registry") \
+  X(QXHALVEK_ERROR_DESCRIPTION_KIND,         -313330, "unknown description kind or rejected description") \
+  X(QXHALVEK_ERROR_NO_DESCRIPTION,           -313331, "no hardware description for this vendor and model") \
+  X(QXHALVEK_WARNING_CHASSIS_NAME_SKIPPED,   24900,   "chassis skipped: resource name unreadable") \
+  X(QXHALVEK_WARNING_CHASSIS_CMC_SKIPPED,    24905,   "chassis skipped: management controller type unreadable") \
+  X(QXHALVEK_WARNING_OPERATION_PENDING,      52011,   "operation pending") \
+  X(QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME, 313300,  "no matching file, or folder time unreadable")
+
+#define QXHALVEK_STATUS_ENUMERATOR(name, value, text) name = (value),
+enum qxhalvek_status { QXHALVEK_STATUS_LIST(QXHALVEK_STATUS_ENUMERATOR) };
+#undef QXHALVEK_STATUS_ENUMERATOR
+
+/* The short English text of a status code of the list above, or NULL for any
+ * other code (such as one passed through from a vendor library). */
+static inline const char* qxhalvek_status_text(int32_t code) {
+  switch (code) {
+#define QXHALVEK_STATUS_TEXT_CASE(name, value, text) \
+  case (value):                                      \
+    return text;
+    QXHALVEK_STATUS_LIST(QXHALVEK_STATUS_TEXT_CASE)
+#undef QXHALVEK_STATUS_TEXT_CASE
+    default:
+      return NULL;
+  }
+}
 
 /* ---- Functions ----------------------------------------------------------- */
 QXHALVEK_API int32_t QXHALVEK_CALL QxHalvek_OpenSession(const char* resourceName, uint32_t* sessionHandle);
