@@ -161,17 +161,20 @@ bool AddToIndex(tNameIndex& index, const void* owner, const char* name, void* re
   return true;
 }
 
-// Block reader over the open file.
+// Block reader over the open file, or over text in memory (file null).
 struct tBlockReader {
   std::FILE* file;
   unsigned char block[kReadBlockSize];
   size_t position;
   size_t length;
   bool failed;
+  const unsigned char* text;
+  size_t textLength;
 };
 
 // The next byte, or -1 at the end of the data or after a read error.
 int ReadByte(tBlockReader& reader) {
+  if (reader.file == nullptr) return reader.position < reader.textLength ? reader.text[reader.position++] : -1;
   if (reader.position == reader.length) {
     if (reader.failed) return -1;
     reader.length = std::fread(reader.block, 1, kReadBlockSize, reader.file);
@@ -435,21 +438,16 @@ int32_t JoinContinuations(tIniSection* section) {
   return result;
 }
 
-int32_t ParseOpenFile(tIniParser* parser, std::FILE* file) {
-  tBlockReader reader;
-  reader.file = file;
-  reader.position = 0;
-  reader.failed = false;
-  reader.length = std::fread(reader.block, 1, 4, file);
-  if (reader.length < 4 && std::ferror(file) != 0) return kIniErrorRead;
-  const unsigned char* b = reader.block;
-  if (reader.length == 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
+int32_t ParseData(tIniParser* parser, tBlockReader& reader) {
+  const unsigned char* b = reader.file != nullptr ? reader.block : reader.text;
+  const size_t head = reader.file != nullptr ? reader.length : (reader.textLength < 4 ? reader.textLength : 4);
+  if (head == 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
                              (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
     return kIniErrorUnsupportedEncoding;
   }
-  if (reader.length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+  if (head >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     reader.position = 3;
-  } else if (reader.length >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+  } else if (head >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
     return kIniErrorUnsupportedEncoding;
   }
   tParseState state{parser, nullptr, tNameIndex{}};
@@ -461,6 +459,14 @@ int32_t ParseOpenFile(tIniParser* parser, std::FILE* file) {
     if (joined < 0 && result >= 0) result = joined;
   }
   return result < 0 ? result : 0;
+}
+
+int32_t ParseOpenFile(tIniParser* parser, std::FILE* file) {
+  tBlockReader reader{};
+  reader.file = file;
+  reader.length = std::fread(reader.block, 1, 4, file);
+  if (reader.length < 4 && std::ferror(file) != 0) return kIniErrorRead;
+  return ParseData(parser, reader);
 }
 
 tIniSection* FindSection(tIniParser* parser, const char* name) {
@@ -591,6 +597,15 @@ int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   const int32_t result = ParseOpenFile(parser, file);
   std::fclose(file);
   return result;
+}
+
+int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
+  if (parser == nullptr || (text == nullptr && length != 0)) return kIniErrorOpen;
+  FreeSections(parser);
+  tBlockReader reader{};
+  reader.text = reinterpret_cast<const unsigned char*>(text);
+  reader.textLength = length;
+  return ParseData(parser, reader);
 }
 
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key) {

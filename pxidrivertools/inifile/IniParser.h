@@ -3,6 +3,7 @@
 // free functions and integer return codes; no exceptions, no status record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace nQXHALVEK100 {
@@ -35,6 +36,11 @@ void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive);
 // earlier content is discarded first. A parse that fails part-way keeps what
 // was read so far.
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path);
+
+// The same for text in memory: length bytes from text, which may hold NUL
+// bytes and need not be terminated. -5001 for a null parser, or a null text
+// with a non-zero length.
+int32_t ParseIniText(tIniParser* parser, const char* text, size_t length);
 
 // 1 when the key exists in the section, else 0.
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key);

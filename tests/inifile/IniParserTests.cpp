@@ -7,6 +7,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pxidrivertools/inifile/IniParser.h"
 #include "tests/inifile/IniTestFiles.h"
@@ -334,6 +335,31 @@ TEST_F(IniParserTest, EachParseStartsFromAnEmptyTable) {
   EXPECT_TRUE(Has("Second", "B"));
   EXPECT_EQ(ParseIniFile(parser_, qxtest::Wide(folder_.File("absent.ini")).c_str()), kIniErrorOpen);
   EXPECT_FALSE(Has("Second", "B"));
+}
+
+// Text in memory goes through the same rules as a file: the table of one is
+// the table of the other, and a mark at the start is judged alike. The text
+// is not terminated, so a read past its end would show under the sanitizer.
+TEST_F(IniParserTest, TextInMemoryParsesAsAFileDoes) {
+  static const char kNul[] = "[S]\r\nA=1\0B=2\n\rC=\\x41";
+  const std::string texts[] = {qxtest::WithLineEnds(kLineRulesFile, "\r\n"), std::string(kNul, sizeof kNul - 1),
+                               "\xEF\xBB\xBF[S]\nA=1", "\xFF\xFE[S]\nA=1", std::string("\0\0\xFE\xFF", 4), "\xEF\xBB",
+                               ""};
+  const char* const probes[][2] = {{"Main", "Plain"}, {"Main", "Last"}, {"Other", "Key"}, {"S", "A"},
+                                   {"S", "B"},        {"S", "C"},       {"Main", "Orphan"}};
+  for (const std::string& text : texts) {
+    const int32_t fromFile = Parse(text);
+    std::vector<std::optional<std::string>> fileValues;
+    for (const auto& probe : probes) fileValues.push_back(Value(probe[0], probe[1]));
+    const std::vector<char> exact(text.begin(), text.end());
+    EXPECT_EQ(ParseIniText(parser_, exact.data(), exact.size()), fromFile) << Printable(text);
+    for (size_t i = 0; i < std::size(probes); ++i) {
+      EXPECT_EQ(Value(probes[i][0], probes[i][1]), fileValues[i]) << Printable(text) << " " << probes[i][1];
+    }
+  }
+  EXPECT_EQ(ParseIniText(parser_, nullptr, 0), 0);
+  EXPECT_EQ(ParseIniText(parser_, nullptr, 1), kIniErrorOpen);
+  EXPECT_EQ(ParseIniText(nullptr, "[S]", 3), kIniErrorOpen);
 }
 
 TEST_F(IniParserTest, UnopenableInputFails) {
