@@ -20,6 +20,12 @@ void iPxiDeviceIni::Load(const char* path, uint32_t flags, tStatus& status) {
   ParseDescription(status);
 }
 
+void iPxiDeviceIni::LoadDescriptionText(const char* text, size_t length, tStatus& status) {
+  if (HoldsError(status)) return;
+  LoadText(text, length, LoadFlagsFor(0), status);
+  ParseDescription(status);
+}
+
 // The INI file object converts the path and comes back through the narrow
 // Load above, which parses the description.
 void iPxiDeviceIni::Load(const wchar_t* path, uint32_t flags, tStatus& status) {

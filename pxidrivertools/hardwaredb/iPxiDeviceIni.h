@@ -26,6 +26,10 @@ class iPxiDeviceIni : public cIniFile {
   // Loaded and parsed exactly once: the wide Load ends in the narrow one.
   void Load(const wchar_t* path, uint32_t flags, tStatus& status) override;
 
+  // The same for description text in memory (for tools that hold the text
+  // rather than a file): loaded with the record's flags, then parsed.
+  void LoadDescriptionText(const char* text, size_t length, tStatus& status);
+
   // The two strings by which the database files the record.
   virtual void GetVendor(std::string& out, tStatus& status) const = 0;
   virtual void GetModel(std::string& out, tStatus& status) const = 0;

@@ -91,18 +91,32 @@ void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
     QX_RECORD(status, -52000);
     return;
   }
-  parser_ = CreateIniParser();
-  if (parser_ == nullptr) {
-    QX_RECORD(status, -313314);
-    return;
-  }
-  loadFlags_ = flags;
-  if ((flags & kIniLoadCaseSensitive) != 0) SetIniCaseSensitive(parser_, 1);
+  if (!AttachParser(flags, status)) return;
   std::wstring widePath;
   ToWide(path_.c_str(), widePath, kCodePageUtf8, status);
   if (HoldsError(status)) return;
   widePath_.swap(widePath);
   if (ParseIniFile(parser_, widePath_.c_str()) < 0) QX_RECORD(status, -313316);
+}
+
+bool cIniFile::AttachParser(uint32_t flags, tStatus& status) {
+  parser_ = CreateIniParser();
+  if (parser_ == nullptr) {
+    QX_RECORD(status, -313314);
+    return false;
+  }
+  loadFlags_ = flags;
+  if ((flags & kIniLoadCaseSensitive) != 0) SetIniCaseSensitive(parser_, 1);
+  return true;
+}
+
+void cIniFile::LoadText(const char* text, size_t length, uint32_t flags, tStatus& status) {
+  if (HoldsError(status)) return;
+  Unload();
+  path_.clear();
+  widePath_.clear();
+  if (!AttachParser(flags, status)) return;
+  if (ParseIniText(parser_, text, length) < 0) QX_RECORD(status, -313316);
 }
 
 void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {

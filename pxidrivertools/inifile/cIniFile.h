@@ -3,6 +3,7 @@
 // typed readers that report every problem through the status record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -34,6 +35,10 @@ class cIniFile {
   // table, so a derived record's narrow Load runs.
   virtual void Load(const wchar_t* path, uint32_t flags, tStatus& status);
 
+  // Loads INI text from memory (length bytes, NUL bytes allowed) by the rules
+  // of a file; the codes are those of Load, and the paths become empty.
+  void LoadText(const char* text, size_t length, uint32_t flags, tStatus& status);
+
   // Every reader records -313317 when no file is loaded and leaves its output
   // untouched on failure (list readers keep the items appended before).
   bool HasKey(const char* section, const char* key, tStatus& status) const;
@@ -58,6 +63,7 @@ class cIniFile {
 
  private:
   void Unload();
+  bool AttachParser(uint32_t flags, tStatus& status);
   bool CheckLoaded(tStatus& status) const;
 
   std::string path_;

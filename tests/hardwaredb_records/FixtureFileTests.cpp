@@ -3,7 +3,9 @@
 // class and is refused by the other class that reads the same folder.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -72,6 +74,33 @@ TEST_P(DescriptionFixtures, LoadsAsItsOwnClassOnly) {
   std::unique_ptr<iPxiDeviceIni> other(c.neighbour(refused));
   ASSERT_NE(other, nullptr);
   other->Load(Path(c).c_str(), 0, refused);
+  EXPECT_EQ(refused.code, c.neighbourCode);
+}
+
+// The same file's text handed over in memory gives the same record and the
+// same refusal by the neighbouring class.
+TEST_P(DescriptionFixtures, TextInMemoryLoadsAsTheFileDoes) {
+  const tFixtureCase& c = GetParam();
+  std::ifstream in(Path(c), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  tStatus status = FreshStatus();
+  std::unique_ptr<iPxiDeviceIni> record(c.own(status));
+  ASSERT_NE(record, nullptr);
+  record->LoadDescriptionText(text.data(), text.size(), status);
+  EXPECT_EQ(status.code, 0);
+  std::string vendor;
+  std::string model;
+  record->GetVendor(vendor, status);
+  record->GetModel(model, status);
+  EXPECT_EQ(vendor, c.vendor);
+  EXPECT_EQ(model, c.model);
+  EXPECT_EQ(record->SupportsHalvek(), c.supported);
+  if (!c.neighbour) return;
+  tStatus refused = FreshStatus();
+  std::unique_ptr<iPxiDeviceIni> other(c.neighbour(refused));
+  ASSERT_NE(other, nullptr);
+  other->LoadDescriptionText(text.data(), text.size(), refused);
   EXPECT_EQ(refused.code, c.neighbourCode);
 }
 
