@@ -1,16 +1,17 @@
 # Tests that need a variant build of a stand-in, or no stand-in at all, run
 # from a folder of their own: the Windows loader looks for a DLL named without
-# a path in the program's folder first, and on Linux a program's RUNPATH is
-# its own folder ($ORIGIN).
+# a path in the program's folder first; on Linux the folder is named in
+# LD_LIBRARY_PATH. None of these tests has the simulator's own folder on its
+# search path.
 #
 # qxhalvek_add_variant_tests(<program> VARIANT <variant> TESTS <test>...)
 #   Copies <program> (and the shipped library, when it links it) into
-#   ${QXHALVEK_BIN_DIR}/variants/<variant>/, beside the variant and copies of
+#   ${QXHALVEK_SIM_DIR}/variants/<variant>/, beside the variant and copies of
 #   every other stand-in, and registers each <test> (a GoogleTest filter, for
 #   example Suite.Name) as a CTest test of its own, run from that folder.
 #
 # qxhalvek_add_variant_tests(<program> WITHOUT_SIMULATOR TESTS <test>...)
-#   The same from ${QXHALVEK_BIN_DIR}/variants/no-simulator/, which holds no
+#   The same from ${QXHALVEK_SIM_DIR}/variants/no-simulator/, which holds no
 #   stand-in at all: every vendor library is missing there.
 function(qxhalvek_add_variant_tests program)
   cmake_parse_arguments(ARG "WITHOUT_SIMULATOR" "VARIANT" "TESTS" ${ARGN})
@@ -28,7 +29,7 @@ function(qxhalvek_add_variant_tests program)
   else()
     message(FATAL_ERROR "qxhalvek_add_variant_tests(${program}): VARIANT or WITHOUT_SIMULATOR is needed")
   endif()
-  set(folder ${QXHALVEK_BIN_DIR}/variants/${folder_name})
+  set(folder ${QXHALVEK_SIM_DIR}/variants/${folder_name})
 
   set(copies COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
              COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${program}> ${folder}/)

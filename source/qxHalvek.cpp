@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "source/Version.h"
 #include "source/cDeviceManager.h"
 
 using nQXHALVEK100::cDeviceManager;
@@ -20,7 +21,7 @@ using nQXHALVEK100::HoldsError;
 using nQXHALVEK100::tStatus;
 
 namespace {
-constexpr char kLibraryVersion[] = "3.2.1";
+constexpr char kLibraryVersion[] = QXHALVEK_VERSION_TEXT;
 
 int32_t InvalidArgument() { return QXHALVEK_ERROR_INVALID_ARGUMENT; }
 
