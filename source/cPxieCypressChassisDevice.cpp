@@ -1,5 +1,6 @@
 #include "source/cPxieCypressChassisDevice.h"
 
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -16,13 +17,6 @@ using nQxPxiDriverTools_1_0::cIniFile;
 using nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni;
 
 constexpr char kThisSourceFile[] = "source\\cPxieCypressChassisDevice";
-
-constexpr int32_t kUnusableDescription = -25000;
-constexpr int32_t kNotSupported = -25001;
-constexpr int32_t kNotThisType = -25002;
-constexpr int32_t kInvalidIndex = -25004;
-constexpr int32_t kFanNotPresent = -25018;
-constexpr int32_t kOutOfMemory = -52000;
 
 // The two management devices on the system module's bus.
 constexpr uint8_t kPrimary = 0x58;
@@ -45,7 +39,6 @@ constexpr uint8_t kRegisterLowerThresholdBase = 0x48;
 constexpr uint32_t kIdentificationBufferSize = 255;
 constexpr uint32_t kTachometerFactor = 5400000;  // rpm = factor / count
 constexpr uint32_t kRailCount = 4;
-constexpr uint32_t kDeviceTypePxieChassis = 2;
 
 // Rails by index: 0 +12 V, 1 -12 V, 2 +5 V, 3 +3.3 V.
 struct tRail {
@@ -88,9 +81,9 @@ double RailLimit(double nominal, bool upper) {
   return upper == (a > b) ? a : b;
 }
 
-std::string NumberedName(const char* prefix, uint32_t index) {
-  return prefix + std::to_string(static_cast<uint32_t>(index + 1));
-}
+constexpr char kRailNamePrefix[] = "Volt ";
+constexpr char kSensorNamePrefix[] = "Temp ";
+constexpr char kFanNamePrefix[] = "Fan ";
 
 }  // namespace
 
@@ -108,28 +101,28 @@ iDevice* CreateCypressChassisDevice(const char* resourceName, uint32_t openOptio
   if (HoldsError(status)) return nullptr;
   uint64_t component = 0;
   if (!FindConfiguredComponent(nCfgApi::kKindChassis, resourceName, &component, status)) {
-    QX_RECORD(status, kNotThisType);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
   cIniFile* found = FindChassisDriverDescription(component, status);
   if (HoldsError(status)) return nullptr;
   const cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
   if (description == nullptr) {
-    QX_RECORD(status, kUnusableDescription);
+    QX_RECORD(status, QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA);
     return nullptr;
   }
   uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
   description->GetCMCType(&cmcType, status);
   if (HoldsError(status)) return nullptr;
   if (cmcType != nQxPxiDriverTools_1_0::kCmcTypeCypress) {
-    QX_RECORD(status, kNotThisType);  // the Stellaris type may claim it
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);  // the Stellaris type may claim it
     return nullptr;
   }
   std::string descriptor;
   try {
     ReadComponentText(component, nCfgApi::kAttributeSystemModule, descriptor, status);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   cPxieSysModWrapper* systemModule = NewObjectWithStatus<cPxieSysModWrapper>(status, descriptor.c_str());
   cPxieCypressChassisDevice* device = nullptr;
@@ -148,74 +141,45 @@ void DescribeCypressChassis(const char* categoryName, std::list<std::string>& re
 // ---------------------------------------------------------------------------
 // Attributes
 
-void cPxieCypressChassisDevice::GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) {
-  if (HoldsError(status)) return;
-  try {
-    switch (attributeId) {
-      case 0x1000: description_->GetModel(value, status); break;
-      case 0x200: ReadIdentification(0x01, value, status); break;
-      case 0x201: ReadIdentification(0x02, value, status); break;
-      case 0x202: ReadIdentification(0x03, value, status); break;
-      case 0x601: value = NumberedName("Volt ", index); break;
-      case 0x5005: value = NumberedName("Temp ", index); break;
-      case 0x6005: value = NumberedName("Fan ", index); break;
-      default: QX_RECORD(status, kNotSupported); break;
-    }
-  } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
-  }
-}
+// The sensor and fan readings bound their index themselves, by the presence
+// masks they read together with the value.
+using cCypress = cPxieCypressChassisDevice;
+const tAttribute cCypress::kAttributeRows[] = {
+    STR<&cCypress::ReadModel>(QXHALVEK_ATTR_MODEL),
+    STR<&cCypress::ReadIdentification<0x01>>(QXHALVEK_ATTR_CMC_ID_STRING_1),
+    STR<&cCypress::ReadIdentification<0x02>>(QXHALVEK_ATTR_CMC_ID_STRING_2),
+    STR<&cCypress::ReadIdentification<0x03>>(QXHALVEK_ATTR_CMC_ID_STRING_3),
+    STR<&cCypress::ReadNumberedName<kRailNamePrefix>>(QXHALVEK_ATTR_RAIL_NAME),
+    STR<&cCypress::ReadNumberedName<kSensorNamePrefix>>(QXHALVEK_ATTR_SENSOR_NAME),
+    STR<&cCypress::ReadNumberedName<kFanNamePrefix>>(QXHALVEK_ATTR_FAN_NAME),
+    U32<&cCypress::ReadConstant<QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS>>(QXHALVEK_ATTR_DEVICE_TYPE),
+    U32<&cCypress::ReadConstant<kRailCount>>(QXHALVEK_ATTR_RAIL_COUNT),
+    U32<&cCypress::ReadIndex>(QXHALVEK_ATTR_RAIL_KIND, tGroup::kRails),  // rail kinds follow the rail indexes
+    U32<&cCypress::ReadSensorCount>(QXHALVEK_ATTR_SENSOR_COUNT, tGroup::kNone, tOutput::kAsRead),
+    U32<&cCypress::ReadSensorLocation>(QXHALVEK_ATTR_SENSOR_LOCATION),
+    U32<&cCypress::ReadFanCount>(QXHALVEK_ATTR_FAN_COUNT),
+    U32<&cCypress::ReadFanSpeed>(QXHALVEK_ATTR_FAN_SPEED),
+    U32<&cCypress::ReadFanStatus>(QXHALVEK_ATTR_FAN_STATUS),
+    D64<&cCypress::ReadRailVoltage>(QXHALVEK_ATTR_RAIL_VOLTAGE, tGroup::kRails),
+    D64<&cCypress::ReadRailNominal>(QXHALVEK_ATTR_RAIL_NOMINAL, tGroup::kRails),
+    D64<&cCypress::ReadRailLimit<true>>(QXHALVEK_ATTR_RAIL_UPPER_LIMIT, tGroup::kRails),
+    D64<&cCypress::ReadRailLimit<false>>(QXHALVEK_ATTR_RAIL_LOWER_LIMIT, tGroup::kRails),
+    D64<&cCypress::ReadThreshold<true>>(QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, tGroup::kNone, tOutput::kAsRead),
+    D64<&cCypress::ReadThreshold<false>>(QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, tGroup::kNone, tOutput::kAsRead),
+    D64<&cCypress::ReadTemperature>(QXHALVEK_ATTR_SENSOR_TEMPERATURE, tGroup::kNone, tOutput::kAsRead),
+};
+const tAttributeTable cCypress::kAttributeTable = {
+    kAttributeRows, std::size(kAttributeRows), Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64}), 0};
 
-void cPxieCypressChassisDevice::GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  switch (attributeId) {
-    case 0x1001: *value = kDeviceTypePxieChassis; break;
-    case 0x4000: *value = kRailCount; break;
-    case 0x600:
-      if (index >= kRailCount) {
-        QX_RECORD(status, kInvalidIndex);
-      } else {
-        *value = index;  // rail kinds follow the rail indexes
-      }
-      break;
-    case 0x5000: {
-      *value = 0;
-      const tSensorCounts counts = ReadSensorCounts(status);
-      if (!HoldsError(status)) *value = counts.primary + counts.secondary;
-      break;
-    }
-    case 0x5004: ReadSensorLocation(index, value, status); break;
-    case 0x6000: ReadFanCount(value, status); break;
-    case 0x6001: ReadFanSpeed(index, value, status); break;
-    case 0x6002: ReadFanStatus(index, value, status); break;
-    default: QX_RECORD(status, kNotSupported); break;
-  }
-}
+const tAttributeTable* cCypress::Attributes() const { return &kAttributeTable; }
 
-void cPxieCypressChassisDevice::GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  const bool railAttribute = attributeId >= 0x4001 && attributeId <= 0x4004;
-  if (railAttribute && index >= kRailCount) {
-    QX_RECORD(status, kInvalidIndex);
-    return;
-  }
-  switch (attributeId) {
-    case 0x4001: ReadRailVoltage(index, value, status); break;
-    case 0x4002: *value = kRails[index].nominal; break;
-    case 0x4003: *value = RailLimit(kRails[index].nominal, true); break;
-    case 0x4004: *value = RailLimit(kRails[index].nominal, false); break;
-    case 0x5001: ReadThreshold(index, true, value, status); break;
-    case 0x5002: ReadThreshold(index, false, value, status); break;
-    case 0x5003: ReadTemperature(index, value, status); break;
-    default: QX_RECORD(status, kNotSupported); break;
-  }
-}
+uint32_t cCypress::GroupCount(tGroup group, tStatus&) { return group == tGroup::kRails ? kRailCount : 0; }
 
 void cPxieCypressChassisDevice::GetResourceName(std::string& name, tStatus& status) {
   try {
     ReadComponentText(Component(), nCfgApi::kAttributeResourceName, name, status);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -249,18 +213,37 @@ bool cPxieCypressChassisDevice::FindFanPosition(uint32_t fanIndex, tFanPosition*
       return true;
     }
   }
-  QX_RECORD(status, kInvalidIndex);
+  QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
   return false;
 }
 
-void cPxieCypressChassisDevice::ReadIdentification(uint8_t command, std::string& value, tStatus& status) {
+void cPxieCypressChassisDevice::ReadModel(std::string& value, tStatus& status) {
+  description_->GetModel(value, status);
+}
+
+template <uint8_t kCommand>
+void cPxieCypressChassisDevice::ReadIdentification(std::string& value, tStatus& status) {
   std::vector<uint8_t> buffer(kIdentificationBufferSize, 0);
   uint32_t length = kIdentificationBufferSize;
-  systemModule_->ReadBlock(kPrimary, command, &length, buffer.data(), status);
+  systemModule_->ReadBlock(kPrimary, kCommand, &length, buffer.data(), status);
   if (HoldsError(status)) return;
   // Never trust a length beyond the buffer the bytes were read into.
   if (length > kIdentificationBufferSize) length = kIdentificationBufferSize;
   value.assign(reinterpret_cast<const char*>(buffer.data()), length);
+}
+
+template <const char* kPrefix>
+void cPxieCypressChassisDevice::ReadNumberedName(uint32_t index, std::string& value, tStatus&) {
+  value = kPrefix + std::to_string(static_cast<uint32_t>(index + 1));
+}
+
+void cPxieCypressChassisDevice::ReadRailNominal(uint32_t rail, double* value, tStatus&) {
+  *value = kRails[rail].nominal;
+}
+
+template <bool kUpper>
+void cPxieCypressChassisDevice::ReadRailLimit(uint32_t rail, double* value, tStatus&) {
+  *value = RailLimit(kRails[rail].nominal, kUpper);
 }
 
 void cPxieCypressChassisDevice::ReadRailVoltage(uint32_t rail, double* value, tStatus& status) {
@@ -269,7 +252,7 @@ void cPxieCypressChassisDevice::ReadRailVoltage(uint32_t rail, double* value, tS
   systemModule_->ReadByte(kPrimary, kRegisterRailPresence, &presence, status);
   if (HoldsError(status)) return;
   if ((presence & entry.presenceBit) == 0) {
-    QX_RECORD(status, kNotSupported);
+    QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
     return;
   }
   uint16_t word = 0;
@@ -282,7 +265,7 @@ void cPxieCypressChassisDevice::ReadTemperature(uint32_t sensor, double* value, 
   const tSensorCounts counts = ReadSensorCounts(status);
   if (HoldsError(status)) return;
   if (sensor >= counts.primary + counts.secondary) {
-    QX_RECORD(status, kInvalidIndex);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     return;
   }
   uint16_t word = 0;
@@ -296,7 +279,8 @@ void cPxieCypressChassisDevice::ReadTemperature(uint32_t sensor, double* value, 
   *value = TemperatureFromWord(word);  // a failed read leaves the word 0
 }
 
-void cPxieCypressChassisDevice::ReadThreshold(uint32_t sensor, bool upper, double* value, tStatus& status) {
+template <bool kUpper>
+void cPxieCypressChassisDevice::ReadThreshold(uint32_t sensor, double* value, tStatus& status) {
   const tSensorCounts counts = ReadSensorCounts(status);
   if (HoldsError(status)) return;
   if (sensor < counts.primary) {
@@ -306,13 +290,13 @@ void cPxieCypressChassisDevice::ReadThreshold(uint32_t sensor, bool upper, doubl
     description_->GetInt("Halvek", "TempMin", &minimum, status);
     description_->GetInt("Halvek", "TempMax", &maximum, status);
     if (HoldsError(status)) return;
-    const int32_t chosen = upper ? maximum : minimum;
+    const int32_t chosen = kUpper ? maximum : minimum;
     *value = TemperatureFromWord(static_cast<uint16_t>(static_cast<uint32_t>(chosen) & 0xFFFF));
     return;
   }
   const uint32_t secondary = sensor - counts.primary;
   if (secondary >= counts.secondary) {
-    QX_RECORD(status, kInvalidIndex);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     return;
   }
   uint8_t lower = 0;
@@ -320,14 +304,21 @@ void cPxieCypressChassisDevice::ReadThreshold(uint32_t sensor, bool upper, doubl
   systemModule_->ReadByte(kSecondary, static_cast<uint8_t>(kRegisterLowerThresholdBase + secondary), &lower, status);
   systemModule_->ReadByte(kSecondary, static_cast<uint8_t>(kRegisterUpperThresholdBase + secondary), &higher, status);
   // Signed whole degrees; a failed read gives 0.
-  *value = static_cast<int8_t>(upper ? higher : lower);
+  *value = static_cast<int8_t>(kUpper ? higher : lower);
+}
+
+// The output is 0 before the masks are read.
+void cPxieCypressChassisDevice::ReadSensorCount(uint32_t* value, tStatus& status) {
+  *value = 0;
+  const tSensorCounts counts = ReadSensorCounts(status);
+  if (!HoldsError(status)) *value = counts.primary + counts.secondary;
 }
 
 void cPxieCypressChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status) {
   const tSensorCounts counts = ReadSensorCounts(status);
   if (HoldsError(status)) return;
   if (sensor >= counts.primary + counts.secondary) {
-    QX_RECORD(status, kInvalidIndex);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     return;
   }
   *value = sensor < counts.primary ? 0 : 1;
@@ -346,7 +337,7 @@ void cPxieCypressChassisDevice::ReadFanSpeed(uint32_t fanIndex, uint32_t* value,
   systemModule_->ReadByte(kPrimary, kRegisterFanSpeedReadable, &readable, status);
   if (HoldsError(status)) return;
   if ((readable & fan.mask) == 0) {
-    QX_RECORD(status, kFanNotPresent);
+    QX_RECORD(status, QXHALVEK_ERROR_FAN_NOT_PRESENT);
     return;
   }
   uint16_t count = 0;

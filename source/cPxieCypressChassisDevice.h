@@ -28,12 +28,16 @@ class cPxieCypressChassisDevice : public iDevice {
                             cPxieSysModWrapper* systemModule);
   ~cPxieCypressChassisDevice() override;
 
-  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override;
-  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override;
-  void GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) override;
   void GetResourceName(std::string& name, tStatus& status) override;
 
+ protected:
+  const tAttributeTable* Attributes() const override;
+  uint32_t GroupCount(tGroup group, tStatus& status) override;
+
  private:
+  static const tAttribute kAttributeRows[];
+  static const tAttributeTable kAttributeTable;
+
   struct tSensorCounts {
     uint32_t primary;    // set bits of register 0x54 at 0x58
     uint32_t secondary;  // set bits of register 0x40 at 0x5C; 0 when that device does not answer
@@ -46,10 +50,19 @@ class cPxieCypressChassisDevice : public iDevice {
   tSensorCounts ReadSensorCounts(tStatus& status);
   bool FindFanPosition(uint32_t fanIndex, tFanPosition* fan, tStatus& status);
 
-  void ReadIdentification(uint8_t command, std::string& value, tStatus& status);
+  void ReadModel(std::string& value, tStatus& status);
+  template <uint8_t kCommand>
+  void ReadIdentification(std::string& value, tStatus& status);
+  template <const char* kPrefix>
+  void ReadNumberedName(uint32_t index, std::string& value, tStatus& status);
   void ReadRailVoltage(uint32_t rail, double* value, tStatus& status);
+  void ReadRailNominal(uint32_t rail, double* value, tStatus& status);
+  template <bool kUpper>
+  void ReadRailLimit(uint32_t rail, double* value, tStatus& status);
   void ReadTemperature(uint32_t sensor, double* value, tStatus& status);
-  void ReadThreshold(uint32_t sensor, bool upper, double* value, tStatus& status);
+  template <bool kUpper>
+  void ReadThreshold(uint32_t sensor, double* value, tStatus& status);
+  void ReadSensorCount(uint32_t* value, tStatus& status);
   void ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status);
   void ReadFanCount(uint32_t* value, tStatus& status);
   void ReadFanSpeed(uint32_t fanIndex, uint32_t* value, tStatus& status);
