@@ -2,7 +2,8 @@
 
 The test command (CTest in the linux preset) sets QXHALVEK_LIBRARY to the
 built library and QXHALVEK_SIM_DIR to the simulator's folder, which is also on
-the library search path. Run by hand, the linux build's folder is taken.
+the library search path. Run by hand, the linux build's folders are taken
+(put build/linux/sim on LD_LIBRARY_PATH first).
 """
 
 import itertools
@@ -15,13 +16,13 @@ import pytest
 
 from models import DEMO_DIR, SOURCE_DIR, demo_registry, steady_demo_model
 
-DEFAULT_LIBRARY = SOURCE_DIR / "build" / "linux" / "bin" / "libqxhalvek.so.3"
-os.environ.setdefault("QXHALVEK_LIBRARY", str(DEFAULT_LIBRARY))
+DEFAULT_BUILD = SOURCE_DIR / "build" / "linux"
+os.environ.setdefault("QXHALVEK_LIBRARY", str(DEFAULT_BUILD / "bin" / "libqxhalvek.so.3"))
+os.environ.setdefault("QXHALVEK_SIM_DIR", str(DEFAULT_BUILD / "sim"))
 
 
 def simulator_dir() -> pathlib.Path:
-    named = os.environ.get("QXHALVEK_SIM_DIR")
-    return pathlib.Path(named) if named else pathlib.Path(os.environ["QXHALVEK_LIBRARY"]).parent
+    return pathlib.Path(os.environ["QXHALVEK_SIM_DIR"])
 
 
 @pytest.fixture(scope="session", autouse=True)

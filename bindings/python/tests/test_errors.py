@@ -41,7 +41,7 @@ def test_attribute_errors_raise_the_class_callers_handle(steady, resource, call,
     assert type(error) is kind
     assert error.code == code
     assert error.name == "QXHALVEK_" + Status(code).name
-    assert error.text == qxhalvek.status_text(code)
+    assert error.text and error.text == qxhalvek.STATUS_TEXTS[code]
     assert f"({int(code)})" in str(error) and part.resource in str(error)
 
 
@@ -76,8 +76,8 @@ def test_a_closed_session_is_an_unknown_session(steady):
     part = qxhalvek.open("PXI3Slot9")
     part.close()
     error = raised_by(lambda: part.get_str(Attribute.MODEL))
-    assert (error.code, error.name) == (Status.ERROR_UNKNOWN_SESSION, "QXHALVEK_ERROR_UNKNOWN_SESSION")
-    assert error.text == qxhalvek.STATUS_TEXTS.get(Status.ERROR_UNKNOWN_SESSION, error.text)
+    assert (error.code, error.name, error.text) == (-25003, "QXHALVEK_ERROR_UNKNOWN_SESSION", "unknown session")
+    assert str(error) == "unknown session (-25003): MODEL of 'PXI3Slot9'"
 
 
 # Arguments the C interface cannot carry are refused before any call.

@@ -71,8 +71,8 @@ def test_without_the_variable_every_place_is_tried_and_named(child_environment):
 
 
 def test_a_library_without_the_functions_is_refused(child_environment):
-    folder = os.environ.get("QXHALVEK_SIM_DIR") or os.path.dirname(os.environ["QXHALVEK_LIBRARY"])
-    standin = os.path.join(folder, "qxpxicfgapi.so")  # a library of the simulator, loadable but not ours
+    # A library of the simulator: it loads, but it is not ours.
+    standin = os.path.join(os.environ["QXHALVEK_SIM_DIR"], "qxpxicfgapi.so")
     child_environment["QXHALVEK_LIBRARY"] = standin
     run = run_probe(child_environment)
     assert run.returncode == 3, run.stderr
