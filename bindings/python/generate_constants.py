@@ -48,7 +48,9 @@ NOT_VALUES = {"QXHALVEK_H", "QXHALVEK_CALL", "QXHALVEK_API", "QXHALVEK_STATIC", 
 
 DEFINE = re.compile(r"^\s*#\s*define\s+(QXHALVEK_\w+)(\([^)]*\))?\s*(.*?)\s*$")
 NUMBER = re.compile(r"^\(?\s*(-?\s*(?:0[xX][0-9A-Fa-f]+|\d+))[uUlL]*\s*\)?$")
-STATUS_ENTRY = re.compile(r'^\s*X\(\s*(QXHALVEK_\w+)\s*,\s*\(?\s*(-?\s*\d+)\s*\)?\s*,\s*"((?:[^"\\]|\\.)*)"\s*\)\s*\\?\s*$')
+# X(name, value, "text") with an optional line continuation.
+STATUS_ENTRY = re.compile(r'^\s*X\(\s*(QXHALVEK_\w+)\s*,\s*\(?\s*(-?\s*\d+)\s*\)?\s*,'
+                          r'\s*"((?:[^"\\]|\\.)*)"\s*\)\s*\\?\s*$')
 COMMENT = re.compile(r"/\*(.*?)\*/")
 
 
@@ -75,7 +77,8 @@ def parse_number(text: str) -> Optional[int]:
 
 def read_status_list(lines: List[str]) -> Optional[List[Status]]:
     """The entries of QXHALVEK_STATUS_LIST, or None when the header has none."""
-    start = next((i for i, line in enumerate(lines) if re.match(r"\s*#\s*define\s+QXHALVEK_STATUS_LIST\(X\)", line)), None)
+    start = next((i for i, line in enumerate(lines)
+                  if re.match(r"\s*#\s*define\s+QXHALVEK_STATUS_LIST\(X\)", line)), None)
     if start is None:
         return None
     statuses = []
@@ -121,10 +124,14 @@ def read_header(text: str) -> "tuple[Dict[str, List[Value]], List[Status]]":
     return groups, statuses
 
 
+# How each enum writes its numbers: attributes and option bits in hexadecimal, as the header does.
+NUMBER_FORMATS = {"Attribute": "0x{:04X}", "OpenOption": "0x{:X}"}
+
+
 def enum_lines(group: Group, values: List[Value]) -> List[str]:
     lines = [f"class {group.enum}(IntEnum):", f'    """{group.doc}"""', ""]
     for value in values:
-        literal = f"0x{value.number:04X}" if group.enum == "Attribute" else f"0x{value.number:X}" if group.enum == "OpenOption" else str(value.number)
+        literal = NUMBER_FORMATS.get(group.enum, "{}").format(value.number)
         lines.append(f"    {value.name} = {literal}" + (f"  # {value.comment}" if value.comment else ""))
     return lines
 

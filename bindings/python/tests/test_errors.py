@@ -155,3 +155,14 @@ def test_warnings_can_be_made_errors_with_the_warnings_filter(system, steady):
         warnings.simplefilter("error", QxHalvekWarning)
         with pytest.raises(QxHalvekWarning):
             chassis.get_d64(Attribute.SENSOR_TEMPERATURE, 0)
+
+
+def test_reads_without_raising_give_the_code_beside_the_value(steady):
+    with qxhalvek.open(*NETWORK) as chassis:
+        assert chassis.read_number("d64", Attribute.SENSOR_TEMPERATURE, 1) == (0, 38.0)
+        assert chassis.read_number("u64", Attribute.MODEL) == (Status.ERROR_NOT_SUPPORTED, None)
+        assert chassis.read_number("d64", Attribute.SENSOR_TEMPERATURE, 7) == (Status.ERROR_INVALID_ARGUMENT, None)
+        assert chassis.read_text(Attribute.MODEL) == (0, "PXIe-1095")
+        assert chassis.read_text(Attribute.COMPUTER_NAME) == (Status.ERROR_ATTRIBUTE_NOT_SUPPORTED, None)
+        with pytest.raises(ValueError):
+            chassis.read_number("i8", Attribute.SENSOR_TEMPERATURE)

@@ -58,7 +58,8 @@ def test_opens_of_one_resource_share_the_library_session_and_close_one_by_one(st
 
 
 def test_other_options_give_a_session_of_their_own(steady):
-    with qxhalvek.open("PXIChassis2") as plain, qxhalvek.open("PXIChassis2", OpenOption.SKIP_MONITORING_OPTION) as other:
+    skipping = OpenOption.SKIP_MONITORING_OPTION
+    with qxhalvek.open("PXIChassis2") as plain, qxhalvek.open("PXIChassis2", skipping) as other:
         assert plain.handle != other.handle
         assert other.options == OpenOption.SKIP_MONITORING_OPTION
 

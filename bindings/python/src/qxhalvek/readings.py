@@ -13,7 +13,7 @@ monitor agree on what is "ok":
 
 import enum
 from dataclasses import dataclass
-from typing import Iterator, Literal, Optional, Protocol, Tuple, Union
+from typing import Any, Callable, Dict, Iterator, Literal, NamedTuple, Optional, Protocol, Tuple, Type, Union
 
 from qxhalvek.constants import Attribute, DeviceType, SensorLocation, Status
 from qxhalvek.errors import error_for
@@ -163,46 +163,69 @@ def as_enum(value: Optional[Number], kind: type) -> Optional[Union[enum.IntEnum,
         return int(value)
 
 
-def _rails(reader: PartReader) -> Iterator[Reading]:
-    for index in range(_count(reader, Attribute.RAIL_COUNT)):
-        voltage = reader.read_number("d64", Attribute.RAIL_VOLTAGE, index)
-        lower = _value(reader.read_number("d64", Attribute.RAIL_LOWER_LIMIT, index))
-        upper = _value(reader.read_number("d64", Attribute.RAIL_UPPER_LIMIT, index))
-        yield RailReading(
-            kind=ReadingKind.RAIL, index=index, name=_name(reader.read_text(Attribute.RAIL_NAME, index), ReadingKind.RAIL, index),
-            value=_value(voltage), unit="volts", lower=lower, upper=upper,
-            status=judge_against_limits(_value(voltage), lower, upper), code=voltage[0],
-            nominal=_value(reader.read_number("d64", Attribute.RAIL_NOMINAL, index)))
-
-
-def _temperatures(reader: PartReader) -> Iterator[Reading]:
-    for index in range(_count(reader, Attribute.SENSOR_COUNT)):
-        temperature = reader.read_number("d64", Attribute.SENSOR_TEMPERATURE, index)
-        lower = _value(reader.read_number("d64", Attribute.SENSOR_LOWER_THRESHOLD, index))
-        upper = _value(reader.read_number("d64", Attribute.SENSOR_UPPER_THRESHOLD, index))
-        kind = ReadingKind.TEMPERATURE
-        yield TemperatureReading(
-            kind=kind, index=index, name=_name(reader.read_text(Attribute.SENSOR_NAME, index), kind, index),
-            value=_value(temperature), unit="celsius", lower=lower, upper=upper,
-            status=judge_against_limits(_value(temperature), lower, upper), code=temperature[0],
-            location=as_enum(_value(reader.read_number("u32", Attribute.SENSOR_LOCATION, index)), SensorLocation))
-
-
-def _fans(reader: PartReader) -> Iterator[Reading]:
-    for index in range(_count(reader, Attribute.FAN_COUNT)):
-        speed = reader.read_number("u32", Attribute.FAN_SPEED, index)
-        fan_status = _value(reader.read_number("u32", Attribute.FAN_STATUS, index))
-        yield FanReading(
-            kind=ReadingKind.FAN, index=index, name=_name(reader.read_text(Attribute.FAN_NAME, index), ReadingKind.FAN, index),
-            value=_value(speed), unit="rpm", lower=None, upper=None,
-            status=judge_fan(_value(speed), None if fan_status is None else int(fan_status)), code=speed[0],
-            fan_status=None if fan_status is None else int(fan_status),
-            setpoint_percent=_int(_value(reader.read_number("u32", Attribute.FAN_SETPOINT_PERCENT, index))),
-            setting=_int(_value(reader.read_number("u32", Attribute.FAN_SETTING, index))))
-
-
 def _int(value: Optional[Number]) -> Optional[int]:
     return None if value is None else int(value)
+
+
+def _rail_fields(reader: PartReader, index: int) -> Dict[str, Any]:
+    return {"nominal": _value(reader.read_number("d64", Attribute.RAIL_NOMINAL, index))}
+
+
+def _sensor_fields(reader: PartReader, index: int) -> Dict[str, Any]:
+    location = _value(reader.read_number("u32", Attribute.SENSOR_LOCATION, index))
+    return {"location": as_enum(location, SensorLocation)}
+
+
+def _fan_fields(reader: PartReader, index: int) -> Dict[str, Any]:
+    return {"fan_status": _int(_value(reader.read_number("u32", Attribute.FAN_STATUS, index))),
+            "setpoint_percent": _int(_value(reader.read_number("u32", Attribute.FAN_SETPOINT_PERCENT, index))),
+            "setting": _int(_value(reader.read_number("u32", Attribute.FAN_SETTING, index)))}
+
+
+class _Group(NamedTuple):
+    """The attributes of one group of items, and what its readings add."""
+
+    kind: ReadingKind
+    reading: Type[Reading]
+    count: Attribute
+    name: Attribute
+    value: Attribute
+    value_kind: NumberKind
+    unit: str
+    lower: Optional[Attribute]
+    upper: Optional[Attribute]
+    fields: Callable[[PartReader, int], Dict[str, Any]]
+
+
+# A chassis's groups, in the order the readings come.
+_GROUPS = (
+    _Group(ReadingKind.RAIL, RailReading, Attribute.RAIL_COUNT, Attribute.RAIL_NAME, Attribute.RAIL_VOLTAGE, "d64",
+           "volts", Attribute.RAIL_LOWER_LIMIT, Attribute.RAIL_UPPER_LIMIT, _rail_fields),
+    _Group(ReadingKind.TEMPERATURE, TemperatureReading, Attribute.SENSOR_COUNT, Attribute.SENSOR_NAME,
+           Attribute.SENSOR_TEMPERATURE, "d64", "celsius", Attribute.SENSOR_LOWER_THRESHOLD,
+           Attribute.SENSOR_UPPER_THRESHOLD, _sensor_fields),
+    _Group(ReadingKind.FAN, FanReading, Attribute.FAN_COUNT, Attribute.FAN_NAME, Attribute.FAN_SPEED, "u32", "rpm",
+           None, None, _fan_fields),
+)
+
+
+def _limit(reader: PartReader, attribute: Optional[Attribute], index: int) -> Optional[float]:
+    return None if attribute is None else _value(reader.read_number("d64", attribute, index))
+
+
+def _group_readings(reader: PartReader, group: _Group) -> Iterator[Reading]:
+    for index in range(_count(reader, group.count)):
+        read = reader.read_number(group.value_kind, group.value, index)
+        value = _value(read)
+        name = _name(reader.read_text(group.name, index), group.kind, index)
+        lower, upper = _limit(reader, group.lower, index), _limit(reader, group.upper, index)
+        fields = group.fields(reader, index)
+        if group.kind is ReadingKind.FAN:
+            status = judge_fan(value, fields["fan_status"])
+        else:
+            status = judge_against_limits(value, lower, upper)
+        yield group.reading(kind=group.kind, index=index, name=name, value=value, unit=group.unit, lower=lower,
+                            upper=upper, status=status, code=read[0], **fields)
 
 
 def _controller_temperature(reader: PartReader) -> Iterator[Reading]:
@@ -228,6 +251,5 @@ def read_readings(reader: PartReader) -> Iterator[Reading]:
     if is_controller(reader):
         yield from _controller_temperature(reader)
         return
-    yield from _rails(reader)
-    yield from _temperatures(reader)
-    yield from _fans(reader)
+    for group in _GROUPS:
+        yield from _group_readings(reader, group)

@@ -167,16 +167,20 @@ class Session:
 
         The value is None when the code is an error; a warning still goes through warnings.
         """
+        if kind not in _calls.NUMBER_KINDS:
+            raise ValueError(f"kind must be one of {', '.join(_calls.NUMBER_KINDS)}, not {kind!r}")
+        attribute, index, detail = self._arguments(attribute, index)
         code, value = _calls.get_number(kind, self._handle, attribute, index)
         if code > 0:
-            _calls.check(code, None, f"{_attribute_text(attribute, index)} of {self._resource!r}", stacklevel=4)
+            _calls.check(code, None, detail, stacklevel=4)
         return code, (value if code >= 0 else None)
 
     def read_text(self, attribute: int, index: Optional[int] = None) -> TextRead:
         """(code, text) of a string attribute, without raising for the code (text None for an error)."""
+        attribute, index, detail = self._arguments(attribute, index)
         code, value = _calls.get_text(self._handle, attribute, index)
         if code > 0:
-            _calls.check(code, None, f"{_attribute_text(attribute, index)} of {self._resource!r}", stacklevel=4)
+            _calls.check(code, None, detail, stacklevel=4)
         return code, value
 
     def readings(self) -> Iterator[Reading]:
