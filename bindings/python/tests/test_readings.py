@@ -1,5 +1,9 @@
 """Readings and their status against the demo system with its readings standing still."""
 
+import json
+import os
+import pathlib
+import subprocess
 from typing import Any, Callable, Dict, List
 
 import pytest
@@ -148,3 +152,28 @@ def test_unnamed_items_are_named_by_kind_and_number(system, steady):
     cmc(steady)["0x10100001"] = ["Intake", "", "Power Supply"]
     system.use(steady)
     assert [r.name for r in read(*NETWORK) if r.kind is TEMPERATURE] == ["Intake", "temperature 2", "Power Supply"]
+
+
+HALVEKMON = os.environ.get("QXHALVEK_HALVEKMON") or str(pathlib.Path(os.environ["QXHALVEK_LIBRARY"]).parent / "halvekmon")
+# In halvekmon's order: the parts named, then those reached over the network.
+AGREEMENT_PARTS = [("LOCALHOST", 0), ("PXIChassis1", 0), MODULE, NETWORK]
+
+
+def halvekmon_statuses(model_path) -> List[tuple]:
+    arguments = [HALVEKMON, "--format", "json", "LOCALHOST", "PXIChassis1", MODULE[0], "--network", NETWORK[0]]
+    run = subprocess.run(arguments, capture_output=True, text=True, timeout=120,
+                         env=dict(os.environ, QXSIM_SYSTEM=str(model_path)))
+    parts = json.loads(run.stdout)["parts"]
+    return [(part["resource"], reading["group"], reading["name"], reading["status"])
+            for part in parts for reading in part["readings"] if reading["group"] in ("rail", "temperature", "fan")]
+
+
+@pytest.mark.parametrize("change", [lambda model: None] + [c[1] for c in STATUS_CASES],
+                         ids=["steady"] + [c[0] for c in STATUS_CASES])
+def test_halvekmon_gives_every_reading_the_same_status(system, steady, change):
+    change(steady)
+    path = system.use(steady)
+    ours = []
+    for resource, options in AGREEMENT_PARTS:
+        ours += [(resource, r.kind.value, r.name, r.status.value) for r in read(resource, options)]
+    assert ours == halvekmon_statuses(path)
