@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -24,18 +26,8 @@ using nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni;
 constexpr char kThisSourceFile[] = "source\\cPxieStellarisChassisDevice";
 constexpr char kNetworkSuffix[] = "/CHASSISETH";
 
-constexpr uint32_t kOptionSkipMonitoringOption = 0x40;
-constexpr uint32_t kOptionAllowNetwork = 0x80;
 constexpr uint32_t kMonitoringEnabled = 0x40;          // bit of [Halvek] MonitoringOptions
 constexpr uint32_t kMinimumModuleVersion = 0x12060100;  // oldest system module firmware monitored
-constexpr uint32_t kDeviceTypePxieChassis = 2;
-
-constexpr int32_t kUnusableData = -25000;
-constexpr int32_t kNotSupported = -25001;
-constexpr int32_t kNotThisType = -25002;
-constexpr int32_t kInvalidIndex = -25004;
-constexpr int32_t kFirmwareTooOld = -25021;
-constexpr int32_t kOutOfMemory = -52000;
 
 // Attribute numbers of the chassis management controller library.
 namespace nCmc {
@@ -75,11 +67,11 @@ bool EndsWithNetworkSuffix(const std::string& name) {
 // Monitoring must be enabled by the description unless the caller skips the
 // test; a missing or unreadable key keeps the reader's own code.
 void CheckMonitoringEnabled(const cPxieChassisDriverDescIni& description, uint32_t openOptions, tStatus& status) {
-  if (HoldsError(status) || (openOptions & kOptionSkipMonitoringOption) != 0) return;
+  if (HoldsError(status) || (openOptions & QXHALVEK_OPEN_SKIP_MONITORING_OPTION) != 0) return;
   uint32_t monitoringOptions = 0;
   description.GetHex("Halvek", "MonitoringOptions", &monitoringOptions, status);
   if (HoldsError(status)) return;
-  if ((monitoringOptions & kMonitoringEnabled) == 0) QX_RECORD(status, kNotSupported);
+  if ((monitoringOptions & kMonitoringEnabled) == 0) QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
 }
 
 // A built-in system module older than the minimum firmware cannot be
@@ -90,7 +82,7 @@ void CheckModuleFirmware(const std::string& descriptor, tStatus& status) {
   cPxieSysModWrapper* module = NewObjectWithStatus<cPxieSysModWrapper>(probe, descriptor.c_str());
   const uint32_t version = module != nullptr ? module->GetVersion(probe) : 0;
   DeleteObject(module);
-  if (!HoldsError(probe) && version < kMinimumModuleVersion) QX_RECORD(status, kFirmwareTooOld);
+  if (!HoldsError(probe) && version < kMinimumModuleVersion) QX_RECORD(status, QXHALVEK_ERROR_FIRMWARE_TOO_OLD);
 }
 
 // Opens the controller session on the address and builds the device on it.
@@ -103,7 +95,7 @@ iDevice* MakeDevice(uint64_t component, uint32_t openOptions, const std::string&
       device = NewObjectWithStatusNoArgs<cPxieStellarisChassisDevice>(status, component, openOptions, controller,
                                                                       address);
     } catch (const std::bad_alloc&) {
-      QX_RECORD(status, kOutOfMemory);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     }
   }
   if (device == nullptr) DeleteObject(controller);
@@ -117,7 +109,7 @@ bool PrepareConfiguredChassis(uint64_t component, uint32_t openOptions, std::str
   if (HoldsError(status)) return false;
   const cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
   if (description == nullptr) {
-    QX_RECORD(status, kUnusableData);
+    QX_RECORD(status, QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA);
     return false;
   }
   CheckMonitoringEnabled(*description, openOptions, status);
@@ -125,7 +117,7 @@ bool PrepareConfiguredChassis(uint64_t component, uint32_t openOptions, std::str
   description->GetCMCType(&cmcType, status);
   if (HoldsError(status)) return false;
   if (cmcType != nQxPxiDriverTools_1_0::kCmcTypeStellaris) {
-    QX_RECORD(status, kNotThisType);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return false;
   }
   ReadComponentText(component, nCfgApi::kAttributeSystemModule, address, status);
@@ -156,37 +148,37 @@ iDevice* CreateStellarisChassisDevice(const char* resourceName, uint32_t openOpt
     }
     // Without the network option every name left unclaimed so far is refused
     // here, which ends the probe.
-    if ((openOptions & kOptionAllowNetwork) == 0) {
-      QX_RECORD(status, kNotSupported);
+    if ((openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) == 0) {
+      QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
       return nullptr;
     }
     const std::string name(resourceName);
     if (!EndsWithNetworkSuffix(name)) {
-      QX_RECORD(status, kNotThisType);
+      QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
       return nullptr;
     }
     address = name.substr(0, name.size() - (sizeof kNetworkSuffix - 1));
     return MakeDevice(0, openOptions, address, status);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return nullptr;
 }
 
 iDevice* CreateNetworkStellarisChassisDevice(const char* resourceName, uint32_t openOptions, tStatus& status) {
   if (HoldsError(status)) return nullptr;
-  if ((openOptions & kOptionAllowNetwork) == 0) {
-    QX_RECORD(status, kNotSupported);
+  if ((openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) == 0) {
+    QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
     return nullptr;
   }
   if (resourceName[0] == '\0' || std::strchr(resourceName, '/') != nullptr) {
-    QX_RECORD(status, kNotThisType);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
   try {
     return MakeDevice(0, openOptions, std::string(resourceName), status);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return nullptr;
 }
@@ -198,95 +190,78 @@ void DescribeStellarisChassis(const char* categoryName, std::list<std::string>& 
 // ---------------------------------------------------------------------------
 // Attributes
 
-void cPxieStellarisChassisDevice::GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) {
-  if (HoldsError(status)) return;
-  uint32_t controllerAttribute = 0;
-  switch (attributeId) {
-    case 0x1000:
-      if (Component() != 0) {
-        ReadComponentText(Component(), nCfgApi::kAttributeModel, value, status);
-        return;
-      }
-      controllerAttribute = nCmc::kModel;  // a network chassis names its model itself
-      break;
-    case 0x200: controllerAttribute = nCmc::kModel; break;
-    case 0x201: controllerAttribute = nCmc::kIdentification2; break;
-    case 0x202: controllerAttribute = nCmc::kIdentification3; break;
-    case 0x601: controllerAttribute = nCmc::kRailName; break;
-    case 0x5005: controllerAttribute = nCmc::kSensorName; break;
-    case 0x6005: controllerAttribute = nCmc::kFanName; break;
-    default: QX_RECORD(status, kNotSupported); return;
-  }
-  controller_->GetAttributeString(controllerAttribute, index, value, status);
-}
+using cStellaris = cPxieStellarisChassisDevice;
+const tAttribute cStellaris::kAttributeRows[] = {
+    STR<&cStellaris::ReadModel>(QXHALVEK_ATTR_MODEL),
+    STR<&cStellaris::ReadControllerText<nCmc::kModel>>(QXHALVEK_ATTR_CMC_ID_STRING_1),
+    STR<&cStellaris::ReadControllerText<nCmc::kIdentification2>>(QXHALVEK_ATTR_CMC_ID_STRING_2),
+    STR<&cStellaris::ReadControllerText<nCmc::kIdentification3>>(QXHALVEK_ATTR_CMC_ID_STRING_3),
+    STR<&cStellaris::ReadControllerText<nCmc::kRailName>>(QXHALVEK_ATTR_RAIL_NAME),
+    STR<&cStellaris::ReadControllerText<nCmc::kSensorName>>(QXHALVEK_ATTR_SENSOR_NAME),
+    STR<&cStellaris::ReadControllerText<nCmc::kFanName>>(QXHALVEK_ATTR_FAN_NAME),
+    U32<&cStellaris::ReadConstant<QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS>>(QXHALVEK_ATTR_DEVICE_TYPE),
+    U32<&cStellaris::ReadCount<tGroup::kRails>>(QXHALVEK_ATTR_RAIL_COUNT),
+    U32<&cStellaris::ReadCount<tGroup::kSensors>>(QXHALVEK_ATTR_SENSOR_COUNT),
+    U32<&cStellaris::ReadCount<tGroup::kFans>>(QXHALVEK_ATTR_FAN_COUNT),
+    U32<&cStellaris::ReadRailKind>(QXHALVEK_ATTR_RAIL_KIND, tGroup::kRails),
+    U32<&cStellaris::ReadSensorLocation>(QXHALVEK_ATTR_SENSOR_LOCATION, tGroup::kSensors, tOutput::kAsRead),
+    U32<&cStellaris::ReadControllerU32<nCmc::kFanSpeed>>(QXHALVEK_ATTR_FAN_SPEED, tGroup::kFans),
+    U32<&cStellaris::ReadFanStatus>(QXHALVEK_ATTR_FAN_STATUS, tGroup::kFans),
+    U32<&cStellaris::ReadControllerU32<nCmc::kFanSetting>, &cStellaris::WriteControllerU32<nCmc::kFanSetting>>(
+        QXHALVEK_ATTR_FAN_SETTING, tGroup::kFans),
+    U32<&cStellaris::ReadFanSetpoint, &cStellaris::WriteFanSetpoint>(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT,
+                                                                    tGroup::kFans),
+    D64<&cStellaris::ReadControllerD64<nCmc::kRailVoltage>>(QXHALVEK_ATTR_RAIL_VOLTAGE, tGroup::kRails),
+    D64<&cStellaris::ReadControllerD64<nCmc::kRailNominal>>(QXHALVEK_ATTR_RAIL_NOMINAL, tGroup::kRails),
+    D64<&cStellaris::ReadControllerD64<nCmc::kRailUpperLimit>>(QXHALVEK_ATTR_RAIL_UPPER_LIMIT, tGroup::kRails),
+    D64<&cStellaris::ReadControllerD64<nCmc::kRailLowerLimit>>(QXHALVEK_ATTR_RAIL_LOWER_LIMIT, tGroup::kRails),
+    D64<&cStellaris::ReadControllerD64<nCmc::kUpperThreshold>>(QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD,
+                                                               tGroup::kSensors),
+    D64<&cStellaris::ReadControllerD64<nCmc::kLowerThreshold>>(QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD,
+                                                               tGroup::kSensors),
+    D64<&cStellaris::ReadControllerD64<nCmc::kTemperature>>(QXHALVEK_ATTR_SENSOR_TEMPERATURE, tGroup::kSensors),
+};
+// The only class with attributes to set; a string or double set of any
+// identifier is an attribute it does not serve (-25001).
+const tAttributeTable cStellaris::kAttributeTable = {
+    kAttributeRows, std::size(kAttributeRows), Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64}),
+    Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64})};
 
-void cPxieStellarisChassisDevice::GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  uint32_t result = 0;
-  switch (attributeId) {
-    case 0x1001: *value = kDeviceTypePxieChassis; return;
-    case 0x4000: result = Count(tGroup::kRails, status); break;
-    case 0x5000: result = Count(tGroup::kSensors, status); break;
-    case 0x6000: result = Count(tGroup::kFans, status); break;
-    case 0x600: ReadRailKind(index, value, status); return;
-    case 0x5004: ReadSensorLocation(index, value, status); return;
-    case 0x6001:
-      if (CheckIndex(tGroup::kFans, index, status)) controller_->GetAttributeU32(nCmc::kFanSpeed, index, &result, status);
-      break;
-    case 0x6002: ReadFanStatus(index, value, status); return;
-    case 0x6003:
-      if (CheckIndex(tGroup::kFans, index, status)) {
-        controller_->GetAttributeU32(nCmc::kFanSetting, index, &result, status);
-      }
-      break;
-    case 0x6004: ReadFanSetpoint(index, value, status); return;
-    default: QX_RECORD(status, kNotSupported); return;
-  }
-  if (!HoldsError(status)) *value = result;
-}
+const tAttributeTable* cStellaris::Attributes() const { return &kAttributeTable; }
 
-void cPxieStellarisChassisDevice::GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  tGroup group = tGroup::kRails;
-  uint32_t controllerAttribute = 0;
-  switch (attributeId) {
-    case 0x4001: controllerAttribute = nCmc::kRailVoltage; break;
-    case 0x4002: controllerAttribute = nCmc::kRailNominal; break;
-    case 0x4003: controllerAttribute = nCmc::kRailUpperLimit; break;
-    case 0x4004: controllerAttribute = nCmc::kRailLowerLimit; break;
-    case 0x5001: group = tGroup::kSensors, controllerAttribute = nCmc::kUpperThreshold; break;
-    case 0x5002: group = tGroup::kSensors, controllerAttribute = nCmc::kLowerThreshold; break;
-    case 0x5003: group = tGroup::kSensors, controllerAttribute = nCmc::kTemperature; break;
-    default: QX_RECORD(status, kNotSupported); return;
-  }
-  if (!CheckIndex(group, index, status)) return;
-  double result = 0.0;
-  controller_->GetAttributeD64(controllerAttribute, index, &result, status);
-  if (!HoldsError(status)) *value = result;
-}
-
-void cPxieStellarisChassisDevice::SetSTR(uint32_t, uint32_t, const char*, tStatus& status) {
-  if (!HoldsError(status)) QX_RECORD(status, kNotSupported);
-}
-
-void cPxieStellarisChassisDevice::SetD64(uint32_t, uint32_t, const double*, tStatus& status) {
-  if (!HoldsError(status)) QX_RECORD(status, kNotSupported);
-}
-
-void cPxieStellarisChassisDevice::SetU32(uint32_t attributeId, uint32_t index, const uint32_t* value,
-                                         tStatus& status) {
-  if (HoldsError(status)) return;
-  if (value == nullptr) {
-    QX_RECORD(status, kInvalidIndex);
+// A locally configured chassis names its model in the configuration; a
+// network chassis names it itself.
+void cStellaris::ReadModel(uint32_t index, std::string& value, tStatus& status) {
+  if (Component() != 0) {
+    ReadComponentText(Component(), nCfgApi::kAttributeModel, value, status);
     return;
   }
-  switch (attributeId) {
-    case 0x6003:
-      if (CheckIndex(tGroup::kFans, index, status)) controller_->SetAttributeU32(nCmc::kFanSetting, index, *value, status);
-      break;
-    case 0x6004: WriteFanSetpoint(index, *value, status); break;
-    default: QX_RECORD(status, kNotSupported); break;
-  }
+  controller_->GetAttributeString(nCmc::kModel, index, value, status);
+}
+
+template <tGroup kGroup>
+void cStellaris::ReadCount(uint32_t* value, tStatus& status) {
+  *value = GroupCount(kGroup, status);
+}
+
+template <uint32_t kControllerAttribute>
+void cStellaris::ReadControllerText(uint32_t index, std::string& value, tStatus& status) {
+  controller_->GetAttributeString(kControllerAttribute, index, value, status);
+}
+
+template <uint32_t kControllerAttribute>
+void cStellaris::ReadControllerU32(uint32_t index, uint32_t* value, tStatus& status) {
+  controller_->GetAttributeU32(kControllerAttribute, index, value, status);
+}
+
+template <uint32_t kControllerAttribute>
+void cStellaris::ReadControllerD64(uint32_t index, double* value, tStatus& status) {
+  controller_->GetAttributeD64(kControllerAttribute, index, value, status);
+}
+
+template <uint32_t kControllerAttribute>
+void cStellaris::WriteControllerU32(uint32_t index, uint32_t value, tStatus& status) {
+  controller_->SetAttributeU32(kControllerAttribute, index, value, status);
 }
 
 void cPxieStellarisChassisDevice::GetResourceName(std::string& name, tStatus& status) {
@@ -295,7 +270,7 @@ void cPxieStellarisChassisDevice::GetResourceName(std::string& name, tStatus& st
     try {
       name = address_;
     } catch (const std::bad_alloc&) {
-      QX_RECORD(status, kOutOfMemory);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     }
     return;
   }
@@ -305,10 +280,13 @@ void cPxieStellarisChassisDevice::GetResourceName(std::string& name, tStatus& st
 // ---------------------------------------------------------------------------
 // Counts and readings
 
-uint32_t cPxieStellarisChassisDevice::Count(tGroup group, tStatus& status) {
-  std::atomic<uint32_t>& cached = group == tGroup::kRails ? railCount_ : group == tGroup::kSensors ? sensorCount_
-                                                                                                   : fanCount_;
-  const uint32_t known = cached.load(std::memory_order_relaxed);
+uint32_t cPxieStellarisChassisDevice::GroupCount(tGroup group, tStatus& status) {
+  std::atomic<uint32_t>* cached = group == tGroup::kRails     ? &railCount_
+                                  : group == tGroup::kSensors ? &sensorCount_
+                                  : group == tGroup::kFans    ? &fanCount_
+                                                              : nullptr;
+  if (cached == nullptr) return 0;
+  const uint32_t known = cached->load(std::memory_order_relaxed);
   if (known != 0 || HoldsError(status)) return known;
   const uint32_t attribute = group == tGroup::kRails     ? nCmc::kRailCount
                              : group == tGroup::kSensors ? nCmc::kSensorCount
@@ -316,22 +294,11 @@ uint32_t cPxieStellarisChassisDevice::Count(tGroup group, tStatus& status) {
   uint32_t fresh = 0;
   controller_->GetAttributeU32(attribute, 0, &fresh, status);
   if (HoldsError(status)) return 0;
-  cached.store(fresh, std::memory_order_relaxed);  // concurrent readers store the same value
+  cached->store(fresh, std::memory_order_relaxed);  // concurrent readers store the same value
   return fresh;
 }
 
-bool cPxieStellarisChassisDevice::CheckIndex(tGroup group, uint32_t index, tStatus& status) {
-  const uint32_t count = Count(group, status);
-  if (HoldsError(status)) return false;
-  if (index >= count) {
-    QX_RECORD(status, kInvalidIndex);
-    return false;
-  }
-  return true;
-}
-
 void cPxieStellarisChassisDevice::ReadRailKind(uint32_t rail, uint32_t* value, tStatus& status) {
-  if (!CheckIndex(tGroup::kRails, rail, status)) return;
   double nominal = 0.0;
   controller_->GetAttributeD64(nCmc::kRailNominal, rail, &nominal, status);
   if (HoldsError(status)) return;
@@ -341,16 +308,15 @@ void cPxieStellarisChassisDevice::ReadRailKind(uint32_t rail, uint32_t* value, t
   };
   static constexpr tKind kKinds[] = {{-12.0, 1}, {12.0, 0}, {3.3, 3}, {5.0, 2}};
   for (const tKind& entry : kKinds) {
-    if (nominal == entry.nominal) {
+    if (std::equal_to<double>()(nominal, entry.nominal)) {  // the nominal voltages are exact
       *value = entry.kind;
       return;
     }
   }
-  QX_RECORD(status, kInvalidIndex);  // a rail of no known kind
+  QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);  // a rail of no known kind
 }
 
 void cPxieStellarisChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status) {
-  if (!CheckIndex(tGroup::kSensors, sensor, status)) return;
   try {
     tStatus nameStatus = FreshStatus();
     std::string name;
@@ -375,12 +341,11 @@ void cPxieStellarisChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* 
     *value = 2;
     MergeStatus(status, nameStatus);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
 void cPxieStellarisChassisDevice::ReadFanStatus(uint32_t fan, uint32_t* value, tStatus& status) {
-  if (!CheckIndex(tGroup::kFans, fan, status)) return;
   tStatus own = FreshStatus();
   uint32_t fanStatus = 0;
   controller_->GetAttributeU32(nCmc::kFanStatus, fan, &fanStatus, own);
@@ -411,7 +376,6 @@ void cPxieStellarisChassisDevice::ReadSetpointRange(uint32_t fan, uint32_t* lowe
 // percentage reads back unchanged; a raw value outside the range reads as
 // the nearer end (0 or 100).
 void cPxieStellarisChassisDevice::ReadFanSetpoint(uint32_t fan, uint32_t* value, tStatus& status) {
-  if (!CheckIndex(tGroup::kFans, fan, status)) return;
   uint32_t lower = 0;
   uint32_t upper = 0;
   uint32_t raw = 0;
@@ -419,7 +383,7 @@ void cPxieStellarisChassisDevice::ReadFanSetpoint(uint32_t fan, uint32_t* value,
   controller_->GetAttributeU32(nCmc::kFanSetpoint, fan, &raw, status);
   if (HoldsError(status)) return;
   if (lower == upper) {
-    QX_RECORD(status, kUnusableData);
+    QX_RECORD(status, QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA);
     return;
   }
   const double span = static_cast<double>(upper) - static_cast<double>(lower);
@@ -430,9 +394,8 @@ void cPxieStellarisChassisDevice::ReadFanSetpoint(uint32_t fan, uint32_t* value,
 // Raw = lower + percent x (upper - lower) / 100, the difference signed,
 // truncated toward zero: 0 writes the lower end, 100 the upper end.
 void cPxieStellarisChassisDevice::WriteFanSetpoint(uint32_t fan, uint32_t percent, tStatus& status) {
-  if (!CheckIndex(tGroup::kFans, fan, status)) return;
   if (percent > 100) {
-    QX_RECORD(status, kInvalidIndex);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     return;
   }
   uint32_t lower = 0;

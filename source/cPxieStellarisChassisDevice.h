@@ -27,21 +27,29 @@ class cPxieStellarisChassisDevice : public iDevice {
                               std::string address);
   ~cPxieStellarisChassisDevice() override;
 
-  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override;
-  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override;
-  void GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) override;
-  void SetSTR(uint32_t attributeId, uint32_t index, const char* value, tStatus& status) override;
-  void SetU32(uint32_t attributeId, uint32_t index, const uint32_t* value, tStatus& status) override;
-  void SetD64(uint32_t attributeId, uint32_t index, const double* value, tStatus& status) override;
   void GetResourceName(std::string& name, tStatus& status) override;
 
- private:
-  // The three groups whose counts the device caches once they are non-zero.
-  enum class tGroup { kRails, kSensors, kFans };
+ protected:
+  const tAttributeTable* Attributes() const override;
+  // The rail, sensor and fan counts, cached once they are non-zero.
+  uint32_t GroupCount(tGroup group, tStatus& status) override;
 
-  uint32_t Count(tGroup group, tStatus& status);
-  // Records -25004 and returns false when index is at or above the count.
-  bool CheckIndex(tGroup group, uint32_t index, tStatus& status);
+ private:
+  static const tAttribute kAttributeRows[];
+  static const tAttributeTable kAttributeTable;
+
+  void ReadModel(uint32_t index, std::string& value, tStatus& status);
+  template <tGroup kGroup>
+  void ReadCount(uint32_t* value, tStatus& status);
+  // The controller library's attribute of that number, for the index.
+  template <uint32_t kControllerAttribute>
+  void ReadControllerText(uint32_t index, std::string& value, tStatus& status);
+  template <uint32_t kControllerAttribute>
+  void ReadControllerU32(uint32_t index, uint32_t* value, tStatus& status);
+  template <uint32_t kControllerAttribute>
+  void ReadControllerD64(uint32_t index, double* value, tStatus& status);
+  template <uint32_t kControllerAttribute>
+  void WriteControllerU32(uint32_t index, uint32_t value, tStatus& status);
 
   void ReadRailKind(uint32_t rail, uint32_t* value, tStatus& status);
   void ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status);
