@@ -1,6 +1,5 @@
 #include "pxidrivertools/inifile/IniParser.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,65 +9,54 @@ namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
 
-constexpr size_t kReadBlockSize = 2084;
-constexpr size_t kFirstLineBufferSize = 256;  // 255 characters and the terminator
-constexpr size_t kMinimumValueBufferSize = 256;
-constexpr size_t kValueBufferSlack = 1024;
+// The whole text is read at once and parsed in place: names and values are
+// cut out of it by writing terminators. Text the parse makes (joined and
+// resolved values) goes into an arena of a few blocks; sections and keys live
+// in two arrays; one hash index answers every lookup. Once a parse is done
+// nothing in the parser is written again, so any number of threads may read
+// one parser at the same time.
+
 constexpr char kContinuationMarker[] = " Line";
+constexpr size_t kArenaBlockSize = 4096;
+constexpr size_t kFirstIndexCapacity = 64;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr size_t kMostRecords = 0xFFFFFFF0u;  // indexes are 32 bits
 
 struct tIniKey {
-  char* name;
-  char* value;
+  char* name;         // trimmed, terminated
+  char* raw;          // trimmed and unquoted, as read; what numbers are read from
+  const char* value;  // raw with escapes resolved; null when that ran out of memory
+  uint64_t nameHash;
+  uint32_t next;  // the section's next key, in order of first appearance
+  bool live;      // false once joined into the key before it
 };
 
 struct tIniSection {
   char* name;
-  tIniKey** keys;
-  size_t keyCount;
-  size_t keyCapacity;
+  uint64_t nameHash;
+  uint32_t firstKey;
+  uint32_t lastKey;
+};
+
+// One slot of the index: owner 0 for a section, section + 1 for a key;
+// record is the array position + 1, 0 for an empty slot.
+struct tIndexSlot {
+  uint64_t hash;
+  uint32_t owner;
+  uint32_t record;
+};
+
+struct tArenaBlock {
+  tArenaBlock* next;
+  size_t used;
+  size_t size;
 };
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
 unsigned char UpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
-
-char* CopyText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(std::malloc(length + 1));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
-// Appends to a growable array of pointers; the capacity doubles so that many
-// sections or keys do not cost a copy of the whole array per append.
-template <typename tItem>
-bool AppendPointer(tItem**& items, size_t& count, size_t& capacity, tItem* item) {
-  if (count == capacity) {
-    const size_t grown = capacity == 0 ? 4 : capacity * 2;
-    void* moved = std::realloc(items, grown * sizeof(tItem*));
-    if (moved == nullptr) return false;
-    items = static_cast<tItem**>(moved);
-    capacity = grown;
-  }
-  items[count++] = item;
-  return true;
-}
-
-void FreeKey(tIniKey* key) {
-  if (key == nullptr) return;
-  std::free(key->name);
-  std::free(key->value);
-  std::free(key);
-}
-
-void FreeSection(tIniSection* section) {
-  if (section == nullptr) return;
-  for (size_t i = 0; i < section->keyCount; ++i) FreeKey(section->keys[i]);
-  std::free(section->keys);
-  std::free(section->name);
-  std::free(section);
-}
 
 // Without case sensitivity, leading blanks of both names are skipped, letters
 // compare in upper case and trailing blanks on either side are ignored.
@@ -84,8 +72,8 @@ bool NamesEqual(const char* a, const char* b, uint32_t caseSensitive) {
   return *pa == 0 && *pb == 0;
 }
 
-// Hash of a name that agrees with NamesEqual: names that compare equal hash
-// alike (blanks around the name are left out, letters folded to upper case).
+// A hash that agrees with NamesEqual: names that compare equal hash alike
+// (blanks around the name left out, letters folded to upper case).
 uint64_t HashName(const char* name, uint32_t caseSensitive) {
   auto begin = reinterpret_cast<const unsigned char*>(name);
   const unsigned char* end = begin + std::strlen(name);
@@ -101,262 +89,220 @@ uint64_t HashName(const char* name, uint32_t caseSensitive) {
   return hash;
 }
 
-// While a file is read, each header and key line asks whether its name was
-// seen before. This open-addressing index answers that in constant time, so
-// that a file with many sections or many keys is not read in quadratic time;
-// lookups after the parse walk the arrays in order.
-struct tNameIndexEntry {
-  const void* owner;  // null for a section, the section for a key
-  const char* name;
-  void* record;
-  uint64_t hash;
-};
-
-struct tNameIndex {
-  tNameIndexEntry* slots = nullptr;
-  size_t capacity = 0;
-  size_t count = 0;
-  uint32_t caseSensitive = 0;
-};
-
-uint64_t HashEntry(const void* owner, const char* name, uint32_t caseSensitive) {
-  const auto ownerBits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owner));
-  uint64_t hash = HashName(name, caseSensitive) ^ (ownerBits * 0x9E3779B97F4A7C15ull);
+uint64_t SlotHash(uint64_t nameHash, uint32_t owner) {
+  uint64_t hash = nameHash ^ (static_cast<uint64_t>(owner) * 0x9E3779B97F4A7C15ull);
   hash ^= hash >> 29;
   return hash;
 }
 
-void* FindInIndex(const tNameIndex& index, const void* owner, const char* name) {
-  if (index.capacity == 0) return nullptr;
-  const uint64_t hash = HashEntry(owner, name, index.caseSensitive);
-  for (size_t slot = hash & (index.capacity - 1);; slot = (slot + 1) & (index.capacity - 1)) {
-    const tNameIndexEntry& entry = index.slots[slot];
-    if (entry.record == nullptr) return nullptr;
-    if (entry.hash == hash && entry.owner == owner && NamesEqual(entry.name, name, index.caseSensitive)) {
+}  // namespace
+
+struct tIniParser {
+  uint32_t caseSensitive;
+  char* text;  // the file's bytes and one terminator, cut up in place
+  tIniSection* sections;
+  size_t sectionCount;
+  size_t sectionCapacity;
+  tIniKey* keys;
+  size_t keyCount;
+  size_t keyCapacity;
+  tIndexSlot* slots;
+  size_t slotCapacity;
+  size_t slotCount;
+  tArenaBlock* arena;
+};
+
+namespace {
+
+void FreeContent(tIniParser* parser) {
+  std::free(parser->text);
+  std::free(parser->sections);
+  std::free(parser->keys);
+  std::free(parser->slots);
+  for (tArenaBlock* block = parser->arena; block != nullptr;) {
+    tArenaBlock* next = block->next;
+    std::free(block);
+    block = next;
+  }
+  const uint32_t caseSensitive = parser->caseSensitive;
+  *parser = tIniParser{};
+  parser->caseSensitive = caseSensitive;
+}
+
+char* ArenaAllocate(tIniParser* parser, size_t size) {
+  tArenaBlock* block = parser->arena;
+  if (block == nullptr || block->size - block->used < size) {
+    const size_t room = size > kArenaBlockSize ? size : kArenaBlockSize;
+    if (room > SIZE_MAX - sizeof(tArenaBlock)) return nullptr;
+    block = static_cast<tArenaBlock*>(std::malloc(sizeof(tArenaBlock) + room));
+    if (block == nullptr) return nullptr;
+    block->next = parser->arena;
+    block->used = 0;
+    block->size = room;
+    parser->arena = block;
+  }
+  char* place = reinterpret_cast<char*>(block + 1) + block->used;
+  block->used += size;
+  return place;
+}
+
+// Grows an array by doubling; false when out of memory or out of indexes.
+template <typename tItem>
+bool Reserve(tItem*& items, size_t count, size_t& capacity, size_t first) {
+  if (count < capacity) return true;
+  if (count >= kMostRecords) return false;
+  const size_t grown = capacity == 0 ? first : capacity * 2;
+  void* moved = std::realloc(items, grown * sizeof(tItem));
+  if (moved == nullptr) return false;
+  items = static_cast<tItem*>(moved);
+  capacity = grown;
+  return true;
+}
+
+const char* RecordName(const tIniParser* parser, const tIndexSlot& slot) {
+  return slot.owner == 0 ? parser->sections[slot.record - 1].name : parser->keys[slot.record - 1].name;
+}
+
+// The record (array position + 1) that the index holds under this owner and
+// name, or 0.
+uint32_t FindInIndex(const tIniParser* parser, uint32_t owner, uint64_t nameHash, const char* name) {
+  if (parser->slotCapacity == 0) return 0;
+  const size_t mask = parser->slotCapacity - 1;
+  const uint64_t hash = SlotHash(nameHash, owner);
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const tIndexSlot& entry = parser->slots[slot];
+    if (entry.record == 0) return 0;
+    if (entry.hash == hash && entry.owner == owner && NamesEqual(RecordName(parser, entry), name, parser->caseSensitive)) {
       return entry.record;
     }
   }
 }
 
-void PlaceInIndex(tNameIndexEntry* slots, size_t capacity, const tNameIndexEntry& entry) {
+void PlaceInIndex(tIndexSlot* slots, size_t capacity, const tIndexSlot& entry) {
   size_t slot = entry.hash & (capacity - 1);
-  while (slots[slot].record != nullptr) slot = (slot + 1) & (capacity - 1);
+  while (slots[slot].record != 0) slot = (slot + 1) & (capacity - 1);
   slots[slot] = entry;
 }
 
-bool AddToIndex(tNameIndex& index, const void* owner, const char* name, void* record) {
-  if ((index.count + 1) * 2 > index.capacity) {
-    const size_t grown = index.capacity == 0 ? 64 : index.capacity * 2;
-    auto slots = static_cast<tNameIndexEntry*>(std::calloc(grown, sizeof(tNameIndexEntry)));
+bool AddToIndex(tIniParser* parser, uint32_t owner, uint64_t nameHash, uint32_t record) {
+  if ((parser->slotCount + 1) * 2 > parser->slotCapacity) {
+    const size_t grown = parser->slotCapacity == 0 ? kFirstIndexCapacity : parser->slotCapacity * 2;
+    auto slots = static_cast<tIndexSlot*>(std::calloc(grown, sizeof(tIndexSlot)));
     if (slots == nullptr) return false;
-    for (size_t i = 0; i < index.capacity; ++i) {
-      if (index.slots[i].record != nullptr) PlaceInIndex(slots, grown, index.slots[i]);
+    for (size_t i = 0; i < parser->slotCapacity; ++i) {
+      if (parser->slots[i].record != 0) PlaceInIndex(slots, grown, parser->slots[i]);
     }
-    std::free(index.slots);
-    index.slots = slots;
-    index.capacity = grown;
+    std::free(parser->slots);
+    parser->slots = slots;
+    parser->slotCapacity = grown;
   }
-  PlaceInIndex(index.slots, index.capacity, tNameIndexEntry{owner, name, record, HashEntry(owner, name, index.caseSensitive)});
-  ++index.count;
+  PlaceInIndex(parser->slots, parser->slotCapacity, tIndexSlot{SlotHash(nameHash, owner), owner, record});
+  ++parser->slotCount;
   return true;
 }
 
-// Block reader over the open file, or over text in memory (file null).
-struct tBlockReader {
-  std::FILE* file;
-  unsigned char block[kReadBlockSize];
-  size_t position;
-  size_t length;
-  bool failed;
-  const unsigned char* text;
-  size_t textLength;
-};
-
-// The next byte, or -1 at the end of the data or after a read error.
-int ReadByte(tBlockReader& reader) {
-  if (reader.file == nullptr) return reader.position < reader.textLength ? reader.text[reader.position++] : -1;
-  if (reader.position == reader.length) {
-    if (reader.failed) return -1;
-    reader.length = std::fread(reader.block, 1, kReadBlockSize, reader.file);
-    reader.position = 0;
-    if (reader.length == 0) {
-      reader.failed = std::ferror(reader.file) != 0;
-      return -1;
-    }
-  }
-  return reader.block[reader.position++];
-}
-
-bool IsLineEnd(int c) { return c == '\r' || c == '\n' || c == '\0'; }
-
-}  // namespace
-
-struct tIniParser {
-  tIniSection** sections;
-  size_t sectionCount;
-  size_t sectionCapacity;
-  tIniSection* currentSection;
-  uint32_t caseSensitive;
-  char* valueBuffer;
-  size_t valueBufferSize;
-};
-
-namespace {
-
-void FreeSections(tIniParser* parser) {
-  for (size_t i = 0; i < parser->sectionCount; ++i) FreeSection(parser->sections[i]);
-  std::free(parser->sections);
-  parser->sections = nullptr;
-  parser->sectionCount = 0;
-  parser->sectionCapacity = 0;
-  parser->currentSection = nullptr;
-}
-
-// State of one parse: the parser, the section that receives key lines and the
-// index of the names seen so far.
+// State of one parse: the section that receives key lines, and whether a
+// continuation key was seen (only then are keys joined and the index redone).
 struct tParseState {
   tIniParser* parser;
-  tIniSection* receiving;
-  tNameIndex index;
+  uint32_t receiving;  // section + 1, 0 before any header
+  bool continuationSeen;
 };
 
-int32_t AddSection(tParseState& state, const char* name, size_t length) {
-  char* copy = CopyText(name, length);
-  if (copy == nullptr) return kIniErrorOutOfMemory;
-  if (auto existing = static_cast<tIniSection*>(FindInIndex(state.index, nullptr, copy))) {
-    std::free(copy);
+int32_t AddSection(tParseState& state, char* name) {
+  tIniParser* parser = state.parser;
+  const uint64_t hash = HashName(name, parser->caseSensitive);
+  if (const uint32_t existing = FindInIndex(parser, 0, hash, name)) {
     state.receiving = existing;
-    state.parser->currentSection = existing;
     return 0;
   }
-  auto section = static_cast<tIniSection*>(std::calloc(1, sizeof(tIniSection)));
-  if (section == nullptr) {
-    std::free(copy);
-    return kIniErrorOutOfMemory;
-  }
-  section->name = copy;
-  tIniParser* parser = state.parser;
-  if (!AppendPointer(parser->sections, parser->sectionCount, parser->sectionCapacity, section)) {
-    FreeSection(section);
-    return kIniErrorOutOfMemory;
-  }
-  state.receiving = section;
-  parser->currentSection = section;
-  return AddToIndex(state.index, nullptr, section->name, section) ? 0 : kIniErrorOutOfMemory;
+  if (!Reserve(parser->sections, parser->sectionCount, parser->sectionCapacity, 8)) return kIniErrorOutOfMemory;
+  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey};
+  const auto record = static_cast<uint32_t>(++parser->sectionCount);
+  state.receiving = record;
+  return AddToIndex(parser, 0, hash, record) ? 0 : kIniErrorOutOfMemory;
 }
 
 // A later duplicate key replaces the value and keeps the first key's place.
-int32_t AddKey(tParseState& state, const char* name, size_t nameLength, const char* value, size_t valueLength) {
-  tIniSection* section = state.receiving;
-  char* valueCopy = CopyText(value, valueLength);
-  char* nameCopy = CopyText(name, nameLength);
-  if (valueCopy == nullptr || nameCopy == nullptr) {
-    std::free(valueCopy);
-    std::free(nameCopy);
-    return kIniErrorOutOfMemory;
-  }
-  if (auto existing = static_cast<tIniKey*>(FindInIndex(state.index, section, nameCopy))) {
-    std::free(nameCopy);
-    std::free(existing->value);
-    existing->value = valueCopy;
+int32_t AddKey(tParseState& state, char* name, char* value) {
+  tIniParser* parser = state.parser;
+  const uint32_t owner = state.receiving;
+  const uint64_t hash = HashName(name, parser->caseSensitive);
+  if (const uint32_t existing = FindInIndex(parser, owner, hash, name)) {
+    parser->keys[existing - 1].raw = value;
     return 0;
   }
-  auto key = static_cast<tIniKey*>(std::malloc(sizeof(tIniKey)));
-  if (key == nullptr) {
-    std::free(valueCopy);
-    std::free(nameCopy);
-    return kIniErrorOutOfMemory;
+  const size_t firstKeys = 16;
+  if (!Reserve(parser->keys, parser->keyCount, parser->keyCapacity, firstKeys)) return kIniErrorOutOfMemory;
+  const auto position = static_cast<uint32_t>(parser->keyCount++);
+  parser->keys[position] = tIniKey{name, value, value, hash, kNoKey, true};
+  tIniSection& section = parser->sections[owner - 1];
+  if (section.lastKey == kNoKey) {
+    section.firstKey = position;
+  } else {
+    parser->keys[section.lastKey].next = position;
   }
-  key->name = nameCopy;
-  key->value = valueCopy;
-  if (!AppendPointer(section->keys, section->keyCount, section->keyCapacity, key)) {
-    FreeKey(key);
-    return kIniErrorOutOfMemory;
-  }
-  return AddToIndex(state.index, section, key->name, key) ? 0 : kIniErrorOutOfMemory;
+  section.lastKey = position;
+  if (!state.continuationSeen && std::strstr(name, kContinuationMarker) != nullptr) state.continuationSeen = true;
+  return AddToIndex(parser, owner, hash, position + 1) ? 0 : kIniErrorOutOfMemory;
 }
 
-void TrimBlanks(const char*& begin, const char*& end) {
+void TrimBlanks(char*& begin, char*& end) {
   while (begin < end && IsBlank(static_cast<unsigned char>(*begin))) ++begin;
   while (end > begin && IsBlank(static_cast<unsigned char>(end[-1]))) --end;
 }
 
-// Classifies one line (NUL-terminated, without its terminator). Comments,
+// Classifies one line [begin, end) and cuts its names and value out in place
+// (end may be overwritten: the line's terminator has been seen). Comments,
 // blank and malformed lines are skipped without error.
-int32_t ProcessLine(tParseState& state, const char* line, size_t length) {
-  const char* begin = line;
-  const char* end = line + length;
+int32_t ProcessLine(tParseState& state, char* begin, char* end) {
   TrimBlanks(begin, end);
   if (begin == end || *begin == ';') return 0;
   if (*begin == '[') {
-    const char* nameBegin = begin + 1;
-    const char* close = static_cast<const char*>(std::memchr(nameBegin, ']', static_cast<size_t>(end - nameBegin)));
+    char* nameBegin = begin + 1;
+    auto close = static_cast<char*>(std::memchr(nameBegin, ']', static_cast<size_t>(end - nameBegin)));
     if (close == nullptr) return 0;
-    const char* nameEnd = close;
+    char* nameEnd = close;
     TrimBlanks(nameBegin, nameEnd);
     if (nameBegin == nameEnd) return 0;
-    return AddSection(state, nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+    *nameEnd = '\0';
+    return AddSection(state, nameBegin);
   }
-  const char* equals = static_cast<const char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
+  auto equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
   if (equals == nullptr) return 0;
-  const char* keyBegin = begin;
-  const char* keyEnd = equals;
-  const char* valueBegin = equals + 1;
-  const char* valueEnd = end;
+  char* keyBegin = begin;
+  char* keyEnd = equals;
+  char* valueBegin = equals + 1;
+  char* valueEnd = end;
   TrimBlanks(keyBegin, keyEnd);
   TrimBlanks(valueBegin, valueEnd);
   if (keyBegin == keyEnd || valueBegin == valueEnd) return 0;
-  if (state.receiving == nullptr) return 0;  // a key before any section header
+  if (state.receiving == 0) return 0;  // a key before any section header
   if (valueEnd - valueBegin >= 2 && *valueBegin == '"' && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
-  return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin,
-                static_cast<size_t>(valueEnd - valueBegin));
+  *keyEnd = '\0';
+  *valueEnd = '\0';
+  return AddKey(state, keyBegin, valueBegin);
 }
 
-// Reads the lines of the data. A line ends at CR, LF, NUL or the end of the
-// data; a CR LF or LF CR pair ends one line only.
-int32_t ReadLines(tParseState& state, tBlockReader& reader) {
-  size_t capacity = kFirstLineBufferSize;
-  char* line = static_cast<char*>(std::malloc(capacity));
-  if (line == nullptr) return kIniErrorOutOfMemory;
-  int32_t result = 0;
+// The lines of text[begin, length); text[length] is a terminator. A line ends
+// at CR, LF, NUL or the end of the text; a CR LF or LF CR pair ends one line
+// only: a terminator that starts a line is skipped once when it differs from
+// the one that ended the line before.
+int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
+  char* p = text + begin;
+  char* const end = text + length;
   int previousEnd = -1;
   for (;;) {
-    size_t length = 0;
-    bool skippedPairHalf = false;
-    int lineEnd = -1;
-    for (;;) {
-      const int c = ReadByte(reader);
-      if (c < 0) break;
-      if (IsLineEnd(c)) {
-        if (length == 0 && !skippedPairHalf && previousEnd >= 0 && c != previousEnd) {
-          skippedPairHalf = true;
-          continue;
-        }
-        lineEnd = c;
-        break;
-      }
-      if (length + 1 == capacity) {
-        char* grown = static_cast<char*>(std::realloc(line, capacity * 2));
-        if (grown == nullptr) {
-          std::free(line);
-          return kIniErrorOutOfMemory;
-        }
-        line = grown;
-        capacity *= 2;
-      }
-      line[length++] = static_cast<char>(c);
-    }
-    if (reader.failed) {
-      result = kIniErrorRead;
-      break;
-    }
-    line[length] = '\0';
-    result = ProcessLine(state, line, length);
-    if (result < 0 || lineEnd < 0) break;
+    if (p < end && previousEnd >= 0 && IsLineEnd(static_cast<unsigned char>(*p)) && *p != previousEnd) ++p;
+    char* lineBegin = p;
+    while (!IsLineEnd(static_cast<unsigned char>(*p))) ++p;
+    const int lineEnd = p < end ? static_cast<unsigned char>(*p) : -1;
+    const int32_t result = ProcessLine(state, lineBegin, p);
+    if (result < 0) return result;
+    if (lineEnd < 0) return 0;
     previousEnd = lineEnd;
+    ++p;
   }
-  std::free(line);
-  return result;
 }
 
 // "Name Line<digits>" with a number that fits a signed 32-bit integer.
@@ -376,119 +322,82 @@ bool ContinuationNumber(const char* name, int32_t* number, size_t* baseLength) {
   return true;
 }
 
-bool StartsRun(const tIniKey* key, size_t* baseLength) {
+bool StartsRun(const tIniKey& key, size_t* baseLength) {
   int32_t number = 0;
-  return ContinuationNumber(key->name, &number, baseLength) && number == 1;
+  return ContinuationNumber(key.name, &number, baseLength) && number == 1;
 }
 
-bool ContinuesRun(const tIniKey* key) {
+bool ContinuesRun(const tIniKey& key) {
   int32_t number = 0;
   size_t ignored = 0;
-  return ContinuationNumber(key->name, &number, &ignored) && number != 1;
+  return ContinuationNumber(key.name, &number, &ignored) && number != 1;
 }
 
-// Replaces keys[first, last) by one key named after the first without its
-// " Line<n>" and holding the values joined in order.
-int32_t JoinRun(tIniKey** keys, size_t first, size_t last, size_t baseLength) {
-  size_t total = 0;
-  for (size_t i = first; i < last; ++i) total += std::strlen(keys[i]->value);
-  char* value = static_cast<char*>(std::malloc(total + 1));
-  char* name = CopyText(keys[first]->name, baseLength);
-  if (value == nullptr || name == nullptr) {
-    std::free(value);
-    std::free(name);
-    return kIniErrorOutOfMemory;
+// Makes the run that starts at first one key named after it without its
+// " Line<n>" and holding the run's values joined in order; the others leave
+// the section. The key after the run, or kNoKey.
+uint32_t JoinRun(tIniParser* parser, uint32_t first, size_t baseLength, bool* outOfMemory) {
+  tIniKey* keys = parser->keys;
+  uint32_t after = keys[first].next;
+  size_t total = std::strlen(keys[first].raw);
+  size_t parts = 1;
+  for (; after != kNoKey && ContinuesRun(keys[after]); after = keys[after].next, ++parts) {
+    total += std::strlen(keys[after].raw);
   }
-  size_t written = 0;
-  for (size_t i = first; i < last; ++i) {
-    const size_t length = std::strlen(keys[i]->value);
-    std::memcpy(value + written, keys[i]->value, length);
-    written += length;
-  }
-  value[written] = '\0';
-  std::free(keys[first]->name);
-  std::free(keys[first]->value);
-  keys[first]->name = name;
-  keys[first]->value = value;
-  for (size_t i = first + 1; i < last; ++i) FreeKey(keys[i]);
-  return 0;
-}
-
-// Joins the continued values of one section in one pass, moving the kept keys
-// down over the freed ones.
-int32_t JoinContinuations(tIniSection* section) {
-  tIniKey** keys = section->keys;
-  size_t kept = 0;
-  size_t i = 0;
-  int32_t result = 0;
-  while (i < section->keyCount) {
-    size_t baseLength = 0;
-    if (result < 0 || !StartsRun(keys[i], &baseLength)) {
-      keys[kept++] = keys[i++];
-      continue;
+  if (parts > 1) {
+    char* value = ArenaAllocate(parser, total + 1);
+    if (value == nullptr) {
+      *outOfMemory = true;
+      return after;  // the run stays as it was read
     }
-    size_t last = i + 1;
-    while (last < section->keyCount && ContinuesRun(keys[last])) ++last;
-    result = JoinRun(keys, i, last, baseLength);
-    if (result < 0) continue;  // the run stays as it was read
-    keys[kept++] = keys[i];
-    i = last;
+    size_t written = 0;
+    for (uint32_t k = first; k != after; k = keys[k].next) {
+      const size_t length = std::strlen(keys[k].raw);
+      std::memcpy(value + written, keys[k].raw, length);
+      written += length;
+      if (k != first) keys[k].live = false;
+    }
+    value[written] = '\0';
+    keys[first].raw = value;
+    keys[first].next = after;
   }
-  section->keyCount = kept;
-  return result;
+  keys[first].name[baseLength] = '\0';
+  keys[first].nameHash = HashName(keys[first].name, parser->caseSensitive);
+  return after;
 }
 
-int32_t ParseData(tIniParser* parser, tBlockReader& reader) {
-  const unsigned char* b = reader.file != nullptr ? reader.block : reader.text;
-  const size_t head = reader.file != nullptr ? reader.length : (reader.textLength < 4 ? reader.textLength : 4);
-  if (head == 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
-                             (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
-    return kIniErrorUnsupportedEncoding;
-  }
-  if (head >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-    reader.position = 3;
-  } else if (head >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-    return kIniErrorUnsupportedEncoding;
-  }
-  tParseState state{parser, nullptr, tNameIndex{}};
-  state.index.caseSensitive = parser->caseSensitive;
-  int32_t result = ReadLines(state, reader);
-  std::free(state.index.slots);
-  for (size_t i = 0; i < parser->sectionCount; ++i) {
-    const int32_t joined = JoinContinuations(parser->sections[i]);
-    if (joined < 0 && result >= 0) result = joined;
-  }
-  return result < 0 ? result : 0;
-}
-
-int32_t ParseOpenFile(tIniParser* parser, std::FILE* file) {
-  tBlockReader reader{};
-  reader.file = file;
-  reader.length = std::fread(reader.block, 1, 4, file);
-  if (reader.length < 4 && std::ferror(file) != 0) return kIniErrorRead;
-  return ParseData(parser, reader);
-}
-
-tIniSection* FindSection(tIniParser* parser, const char* name) {
-  if (parser == nullptr || name == nullptr) return nullptr;
-  tIniSection* cached = parser->currentSection;
-  if (cached != nullptr && NamesEqual(cached->name, name, parser->caseSensitive)) return cached;
-  for (size_t i = 0; i < parser->sectionCount; ++i) {
-    if (NamesEqual(parser->sections[i]->name, name, parser->caseSensitive)) {
-      parser->currentSection = parser->sections[i];
-      return parser->sections[i];
+// Joins the continued values of every section, in one pass over each.
+int32_t JoinContinuations(tIniParser* parser) {
+  bool outOfMemory = false;
+  for (size_t s = 0; s < parser->sectionCount && !outOfMemory; ++s) {
+    uint32_t k = parser->sections[s].firstKey;
+    while (k != kNoKey && !outOfMemory) {
+      size_t baseLength = 0;
+      k = StartsRun(parser->keys[k], &baseLength) ? JoinRun(parser, k, baseLength, &outOfMemory) : parser->keys[k].next;
     }
   }
-  return nullptr;
+  return outOfMemory ? kIniErrorOutOfMemory : 0;
 }
 
-const char* FindRawValue(tIniParser* parser, const char* sectionName, const char* keyName) {
-  tIniSection* section = FindSection(parser, sectionName);
-  if (section == nullptr || keyName == nullptr) return nullptr;
-  for (size_t i = 0; i < section->keyCount; ++i) {
-    if (NamesEqual(section->keys[i]->name, keyName, parser->caseSensitive)) return section->keys[i]->value;
+// After joining, the index is filled again from the sections and their keys in
+// order; where a joined name meets an equal one, the first in order stays
+// found. The slots already have room for every record.
+void RebuildIndex(tIniParser* parser) {
+  if (parser->slotCapacity == 0) return;
+  std::memset(parser->slots, 0, parser->slotCapacity * sizeof(tIndexSlot));
+  parser->slotCount = 0;
+  for (size_t s = 0; s < parser->sectionCount; ++s) {
+    const tIniSection& section = parser->sections[s];
+    const auto owner = static_cast<uint32_t>(s + 1);
+    PlaceInIndex(parser->slots, parser->slotCapacity, tIndexSlot{SlotHash(section.nameHash, 0), 0, owner});
+    ++parser->slotCount;
+    for (uint32_t k = section.firstKey; k != kNoKey; k = parser->keys[k].next) {
+      const tIniKey& key = parser->keys[k];
+      if (FindInIndex(parser, owner, key.nameHash, key.name) != 0) continue;
+      PlaceInIndex(parser->slots, parser->slotCapacity, tIndexSlot{SlotHash(key.nameHash, owner), owner, k + 1});
+      ++parser->slotCount;
+    }
   }
-  return nullptr;
 }
 
 int HexDigitValue(unsigned char c) {
@@ -530,16 +439,94 @@ void ResolveEscapes(const char* raw, size_t length, char* out) {
   out[written] = '\0';
 }
 
-// Makes the value buffer hold at least needed bytes; it also shrinks when it
-// is more than 1024 bytes larger than needed.
-bool FitValueBuffer(tIniParser* parser, size_t needed) {
-  const size_t wanted = needed > kMinimumValueBufferSize ? needed : kMinimumValueBufferSize;
-  if (parser->valueBufferSize >= needed && parser->valueBufferSize - needed <= kValueBufferSlack) return true;
-  char* resized = static_cast<char*>(std::realloc(parser->valueBuffer, wanted));
-  if (resized == nullptr) return parser->valueBufferSize >= needed;  // a failed shrink is harmless
-  parser->valueBuffer = resized;
-  parser->valueBufferSize = wanted;
-  return true;
+// Every value is resolved once, here, so that reading one writes nothing. A
+// value without a backslash is its own resolution.
+void ResolveValues(tIniParser* parser) {
+  for (size_t k = 0; k < parser->keyCount; ++k) {
+    tIniKey& key = parser->keys[k];
+    key.value = key.raw;
+    if (!key.live || std::strchr(key.raw, '\\') == nullptr) continue;
+    const size_t length = std::strlen(key.raw);
+    char* resolved = ArenaAllocate(parser, length + 1);
+    if (resolved != nullptr) ResolveEscapes(key.raw, length, resolved);
+    key.value = resolved;
+  }
+}
+
+// Where the lines start: after a UTF-8 byte-order mark; -3 for a UTF-16 or
+// UTF-32 one.
+int32_t TextStart(const unsigned char* b, size_t length, size_t* start) {
+  *start = 0;
+  if (length >= 4 && ((b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) ||
+                      (b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF))) {
+    return kIniErrorUnsupportedEncoding;
+  }
+  if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    *start = 3;
+  } else if (length >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    return kIniErrorUnsupportedEncoding;
+  }
+  return 0;
+}
+
+// Parses the parser's own text of length bytes (terminated at text[length]).
+int32_t ParseOwnText(tIniParser* parser, size_t length) {
+  size_t start = 0;
+  const int32_t encoding = TextStart(reinterpret_cast<const unsigned char*>(parser->text), length, &start);
+  if (encoding < 0) return encoding;
+  tParseState state{parser, 0, false};
+  int32_t result = ReadLines(state, parser->text, start, length);
+  if (state.continuationSeen) {
+    const int32_t joined = JoinContinuations(parser);
+    if (result >= 0) result = joined;
+    RebuildIndex(parser);
+  }
+  ResolveValues(parser);
+  return result < 0 ? result : 0;
+}
+
+// Reads the open file to its end into the parser's text: one read when the
+// file still has the size it had when opened, more when it grew meanwhile; a
+// file that shrank ends earlier. What was read before a read error is kept.
+int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t size, size_t* length) {
+  if (size > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
+  size_t capacity = static_cast<size_t>(size) + 2;  // a byte to see growth, and the terminator
+  parser->text = static_cast<char*>(std::malloc(capacity));
+  if (parser->text == nullptr) return kIniErrorOutOfMemory;
+  size_t used = 0;
+  int32_t result = 0;
+  for (;;) {
+    const size_t wanted = capacity - 1 - used;
+    const int64_t got = nQXKAVO000::OsReadFile(file, parser->text + used, wanted);
+    if (got < 0) {
+      result = kIniErrorRead;
+      break;
+    }
+    used += static_cast<size_t>(got);
+    if (static_cast<size_t>(got) < wanted) break;
+    if (capacity > SIZE_MAX / 2) {
+      result = kIniErrorOutOfMemory;
+      break;
+    }
+    auto grown = static_cast<char*>(std::realloc(parser->text, capacity * 2));
+    if (grown == nullptr) {
+      result = kIniErrorOutOfMemory;
+      break;
+    }
+    parser->text = grown;
+    capacity *= 2;
+  }
+  parser->text[used] = '\0';
+  *length = used;
+  return result;
+}
+
+const tIniKey* FindKey(const tIniParser* parser, const char* sectionName, const char* keyName) {
+  if (parser == nullptr || sectionName == nullptr || keyName == nullptr) return nullptr;
+  const uint32_t section = FindInIndex(parser, 0, HashName(sectionName, parser->caseSensitive), sectionName);
+  if (section == 0) return nullptr;
+  const uint32_t key = FindInIndex(parser, section, HashName(keyName, parser->caseSensitive), keyName);
+  return key == 0 ? nullptr : &parser->keys[key - 1];
 }
 
 enum class tNumberForm { kBlank, kValid, kInvalid };
@@ -566,22 +553,11 @@ tNumberForm ReadDecimal(const char* text, bool* negative, uint64_t* magnitude) {
 
 }  // namespace
 
-tIniParser* CreateIniParser() {
-  auto parser = static_cast<tIniParser*>(std::calloc(1, sizeof(tIniParser)));
-  if (parser == nullptr) return nullptr;
-  parser->valueBuffer = static_cast<char*>(std::calloc(kMinimumValueBufferSize, 1));
-  if (parser->valueBuffer == nullptr) {
-    std::free(parser);
-    return nullptr;
-  }
-  parser->valueBufferSize = kMinimumValueBufferSize;
-  return parser;
-}
+tIniParser* CreateIniParser() { return static_cast<tIniParser*>(std::calloc(1, sizeof(tIniParser))); }
 
 void FreeIniParser(tIniParser* parser) {
   if (parser == nullptr) return;
-  FreeSections(parser);
-  std::free(parser->valueBuffer);
+  FreeContent(parser);
   std::free(parser);
 }
 
@@ -591,44 +567,56 @@ void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive) {
 
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   if (parser == nullptr) return kIniErrorOpen;
-  FreeSections(parser);
-  std::FILE* file = nQXKAVO000::OsOpenFileForReading(path);
-  if (file == nullptr) return kIniErrorOpen;
-  const int32_t result = ParseOpenFile(parser, file);
-  std::fclose(file);
+  FreeContent(parser);
+  const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(path);
+  if (file == nQXKAVO000::kNoFile) return kIniErrorOpen;
+  uint64_t size = 0;
+  if (!nQXKAVO000::OsGetFileSize(file, &size)) size = 0;
+  const int32_t result = ParseIniOpenFile(parser, file, size);
+  nQXKAVO000::OsCloseFile(file);
   return result;
+}
+
+int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t sizeWhenOpened) {
+  if (parser == nullptr || file == nQXKAVO000::kNoFile) return kIniErrorOpen;
+  FreeContent(parser);
+  size_t length = 0;
+  const int32_t read = ReadWholeFile(parser, file, sizeWhenOpened, &length);
+  if (parser->text == nullptr) return read;
+  const int32_t parsed = ParseOwnText(parser, length);
+  return read < 0 ? read : parsed;
 }
 
 int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
   if (parser == nullptr || (text == nullptr && length != 0)) return kIniErrorOpen;
-  FreeSections(parser);
-  tBlockReader reader{};
-  reader.text = reinterpret_cast<const unsigned char*>(text);
-  reader.textLength = length;
-  return ParseData(parser, reader);
+  FreeContent(parser);
+  if (length > SIZE_MAX - 1) return kIniErrorOutOfMemory;
+  parser->text = static_cast<char*>(std::malloc(length + 1));
+  if (parser->text == nullptr) return kIniErrorOutOfMemory;
+  if (length != 0) std::memcpy(parser->text, text, length);
+  parser->text[length] = '\0';
+  return ParseOwnText(parser, length);
 }
 
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key) {
-  return FindRawValue(parser, section, key) != nullptr ? kIniFound : kIniNotFound;
+  return FindKey(parser, section, key) != nullptr ? kIniFound : kIniNotFound;
 }
 
 int32_t GetIniValue(tIniParser* parser, const char* section, const char* key, const char** text) {
   if (text != nullptr) *text = nullptr;
-  const char* raw = FindRawValue(parser, section, key);
-  if (raw == nullptr) return kIniNotFound;
-  const size_t length = std::strlen(raw);
-  if (!FitValueBuffer(parser, length + 1)) return kIniErrorOutOfMemory;
-  ResolveEscapes(raw, length, parser->valueBuffer);
-  if (text != nullptr) *text = parser->valueBuffer;
+  const tIniKey* found = FindKey(parser, section, key);
+  if (found == nullptr) return kIniNotFound;
+  if (found->value == nullptr) return kIniErrorOutOfMemory;
+  if (text != nullptr) *text = found->value;
   return kIniFound;
 }
 
 int32_t GetIniI32(tIniParser* parser, const char* section, const char* key, int32_t* out) {
-  const char* raw = FindRawValue(parser, section, key);
-  if (raw == nullptr) return kIniNotFound;
+  const tIniKey* found = FindKey(parser, section, key);
+  if (found == nullptr) return kIniNotFound;
   bool negative = false;
   uint64_t magnitude = 0;
-  const tNumberForm form = ReadDecimal(raw, &negative, &magnitude);
+  const tNumberForm form = ReadDecimal(found->raw, &negative, &magnitude);
   if (form == tNumberForm::kBlank) return kIniNotFound;
   if (form == tNumberForm::kInvalid || magnitude > (negative ? 2147483648ull : 2147483647ull)) return kIniErrorNotI32;
   if (out != nullptr) {
@@ -638,11 +626,11 @@ int32_t GetIniI32(tIniParser* parser, const char* section, const char* key, int3
 }
 
 int32_t GetIniU32(tIniParser* parser, const char* section, const char* key, uint32_t* out) {
-  const char* raw = FindRawValue(parser, section, key);
-  if (raw == nullptr) return kIniNotFound;
+  const tIniKey* found = FindKey(parser, section, key);
+  if (found == nullptr) return kIniNotFound;
   bool negative = false;
   uint64_t magnitude = 0;
-  const tNumberForm form = ReadDecimal(raw, &negative, &magnitude);
+  const tNumberForm form = ReadDecimal(found->raw, &negative, &magnitude);
   if (form == tNumberForm::kBlank) return kIniNotFound;
   if (form == tNumberForm::kInvalid || negative) return kIniErrorNotU32;
   if (out != nullptr) *out = static_cast<uint32_t>(magnitude);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qxkavo/quarks/osFileOpen.h"
+
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 
@@ -32,10 +34,15 @@ void FreeIniParser(tIniParser* parser);
 // surrounding blanks; 1: byte-exact. Set it before parsing.
 void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive);
 
-// Reads the file (binary, so CR and LF reach the parser) into the table;
-// earlier content is discarded first. A parse that fails part-way keeps what
+// Reads the whole file (binary, so CR and LF reach the parser) into the
+// table, parsed in place; earlier content is discarded first. A parse that fails part-way keeps what
 // was read so far.
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path);
+
+// The same for a file the caller opened and closes: read from its current
+// position to its end, whatever its size is now. sizeWhenOpened is the size
+// it had when it was opened; while that holds, one read takes it all.
+int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t sizeWhenOpened);
 
 // The same for text in memory: length bytes from text, which may hold NUL
 // bytes and need not be terminated. -5001 for a null parser, or a null text
@@ -46,8 +53,10 @@ int32_t ParseIniText(tIniParser* parser, const char* text, size_t length);
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key);
 
 // 1 and the value with escapes resolved; 0 and null when the section or key
-// does not exist; -12 when out of memory. The text lives in the parser's value
-// buffer until the next value lookup on the same parser.
+// does not exist; -12 when the parse ran out of memory resolving it. The text
+// belongs to the parser and stays valid until the next parse or the free.
+// Escapes are resolved during the parse and lookups write nothing, so any
+// number of threads may read one parsed table at once.
 int32_t GetIniValue(tIniParser* parser, const char* section, const char* key, const char** text);
 
 // 1 and the number; 0 when missing or blank; -5021 / -5022 when the raw value

@@ -71,19 +71,15 @@ void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status) {
     QX_RECORD(status, -313325);
     return;
   }
+  // One call answers for the entry's existence and its time, so every
+  // failure means the entry cannot be reached.
   uint32_t error = 0;
-  const nQXKAVO000::tOsEntry entry = nQXKAVO000::OsOpenEntry(path, &error);
-  if (entry == nQXKAVO000::kNoEntry) {
+  uint64_t lastWrite = 0;
+  if (!nQXKAVO000::OsGetPathLastWriteTime(path, &lastWrite, &error)) {
     QX_RECORD(status, -313316);
     return;
   }
-  uint64_t lastWrite = 0;
-  if (nQXKAVO000::OsGetLastWriteTime(entry, &lastWrite, &error)) {
-    *fileTime = lastWrite;
-  } else {
-    QX_RECORD(status, -313320);
-  }
-  nQXKAVO000::OsCloseEntry(entry);
+  *fileTime = lastWrite;
 }
 
 }  // namespace nQxPxiDriverTools_1_0

@@ -19,9 +19,9 @@ namespace nQxPxiDriverTools_1_0 {
 void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status);
 
 // The last-write time of a file or folder as a Windows file time (100 ns
-// units since 1601-01-01 UTC). -313325 for a null or empty path or a null
-// output; -313316 when the path cannot be opened; -313320 when its time
-// cannot be read. *fileTime is unchanged on failure.
+// units since 1601-01-01 UTC), read in one system call. -313325 for a null
+// or empty path or a null output; -313316 when the path cannot be reached or
+// its time read. *fileTime is unchanged on failure.
 void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status);
 
 }  // namespace nQxPxiDriverTools_1_0

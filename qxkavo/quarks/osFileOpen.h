@@ -1,15 +1,27 @@
-// Platform layer: opening a file for reading by a wide-character path.
+// Platform layer: reading a file by a wide-character path, in as few system
+// calls as the file allows (open, size, one read, close).
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 
-// Opens the file in binary mode for reading, as _wfopen(path, L"rb") does;
-// null when it cannot be opened. On POSIX the path is converted to UTF-8 and
-// each backslash becomes a slash. The caller closes the stream with fclose.
-std::FILE* OsOpenFileForReading(const wchar_t* path);
+using tOsFile = intptr_t;
+constexpr tOsFile kNoFile = -1;
+
+// Opens the file for reading in binary mode, as _wfopen(path, L"rb") does
+// (others may read and write it meanwhile); kNoFile when it cannot be opened.
+// On POSIX the path is converted to UTF-8 and each backslash becomes a slash.
+tOsFile OsOpenFileForReading(const wchar_t* path);
+// The file's size at this moment; false when it cannot be told.
+bool OsGetFileSize(tOsFile file, uint64_t* size);
+// Reads up to size bytes at the current position: the count read, 0 at the
+// end of the file, -1 on a read error.
+int64_t OsReadFile(tOsFile file, void* buffer, size_t size);
+// Accepts kNoFile.
+void OsCloseFile(tOsFile file);
 
 }  // namespace nQXKAVO000
 }  // namespace nQXHALVEK100

@@ -8,8 +8,6 @@ namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 
 using tOsFind = void*;
-using tOsEntry = intptr_t;
-constexpr tOsEntry kNoEntry = -1;
 
 // System error numbers of the file calls, as on Windows.
 constexpr uint32_t kOsErrorPathNotFound = 3;
@@ -29,15 +27,11 @@ bool OsFindNextFile(tOsFind find, tOsFoundName* found);
 // As FindClose; accepts null.
 void OsFindClose(tOsFind find);
 
-// As CreateFileA(path, 0, 0, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-// NULL), which opens folders too: the entry, or kNoEntry and *error (2 for a
-// missing path on POSIX).
-tOsEntry OsOpenEntry(const char* path, uint32_t* error);
-// As GetFileTime: the last-write time as a Windows file time (100 ns units
-// since 1601-01-01 UTC); false and *error when it cannot be read.
-bool OsGetLastWriteTime(tOsEntry entry, uint64_t* fileTime, uint32_t* error);
-// As CloseHandle; accepts kNoEntry.
-void OsCloseEntry(tOsEntry entry);
+// The last-write time of a file or folder as a Windows file time (100 ns
+// units since 1601-01-01 UTC), in one system call: stat on POSIX,
+// GetFileAttributesExA on Windows. False and *error (2 for a missing path)
+// when it cannot be read.
+bool OsGetPathLastWriteTime(const char* path, uint64_t* fileTime, uint32_t* error);
 
 }  // namespace nQXKAVO000
 }  // namespace nQXHALVEK100

@@ -8,6 +8,8 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pxidrivertools/inifile/cIniFile.h"
 #include "tests/inifile/IniTestFiles.h"
@@ -364,6 +366,45 @@ TEST_F(IniFileTest, WideLoadRunsTheDerivedNarrowLoad) {
   EXPECT_EQ(ini.narrowLoads, 1);
   EXPECT_EQ(ini.lastFlags, kIniLoadCaseSensitive);
   EXPECT_TRUE(ini.HasKey("Values", "Text", status));
+}
+
+// Devices share description records, so one loaded object is read from
+// several threads at once. Each thread reads values of its own, with escapes
+// and of sizes far apart, in two sections; every read must give that thread's
+// own text, whatever the others read meanwhile.
+TEST_F(IniFileTest, ConcurrentReadersEachGetTheirOwnValues) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 4000;
+  std::string content;
+  std::vector<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    const std::string text(static_cast<size_t>(1 + t * 700), static_cast<char>('a' + t));
+    content += "[Thread" + std::to_string(t) + "]\nValue=\\x41" + text + "\nNumber=" + std::to_string(t) + "\n";
+    expected.push_back("A" + text);
+  }
+  LoadValues(content);
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kThreads; ++t) {
+    readers.emplace_back([&, t] {
+      const std::string section = "Thread" + std::to_string(t);
+      for (int round = 0; round < kRounds; ++round) {
+        tStatus other = FreshStatus();
+        std::string value;
+        ini_.GetString((round % 2 == 0 ? section : "Values").c_str(), round % 2 == 0 ? "Value" : "Missing", value,
+                       other);
+        tStatus status = FreshStatus();
+        int32_t number = -1;
+        ini_.GetString(section.c_str(), "Value", value, status);
+        ini_.GetInt(section.c_str(), "Number", &number, status);
+        if (value != expected[t] || number != t || status.code != 0 || other.code != (round % 2 == 0 ? 0 : -313322)) {
+          ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -362,6 +362,90 @@ TEST_F(IniParserTest, TextInMemoryParsesAsAFileDoes) {
   EXPECT_EQ(ParseIniText(nullptr, "[S]", 3), kIniErrorOpen);
 }
 
+// The whole file is read at once and cut up in place, so its last byte is
+// where a name or value may be cut: every kind of last line reads whole
+// without a terminator after it.
+TEST_F(IniParserTest, LastLineWithoutTerminatorReadsWhole) {
+  const struct {
+    const char* last;
+    const char* section;
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {{"K=v", "S", "K", "v"},          {"K = \"quoted\"", "S", "K", "quoted"},
+               {"K=a\\", "S", "K", "a"},        {"K=\\x41", "S", "K", "A"},
+               {"Desc Line2=b", "S", "Desc", "ab"}, {"[T]", "T", "K", std::nullopt},
+               {"K=", "S", "K", std::nullopt},  {"K=v   ", "S", "K", "v"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Parse(std::string("[S]\r\nDesc Line1=a\r\n[T]\r\n[S]\r\n") + c.last), 0) << c.last;
+    EXPECT_EQ(Value(c.section, c.key), c.value) << c.last;
+  }
+}
+
+// Files around the sizes where a block-wise reader or a read that trusts the
+// size would go wrong: the last key is whole and nothing beyond the file is
+// read.
+TEST_F(IniParserTest, FilesOfBlockAndPageSizesReadWhole) {
+  for (const size_t size : {size_t{2083}, size_t{2084}, size_t{2085}, size_t{4095}, size_t{4096}, size_t{4097},
+                            size_t{65536}}) {
+    const std::string head = "[S]\r\nFirst=1\r\nFill=";
+    const std::string last = "\r\nLast=end";
+    const std::string fill(size - head.size() - last.size(), 'f');
+    const std::string file = head + fill + last;
+    ASSERT_EQ(file.size(), size);
+    ASSERT_EQ(Parse(file), 0) << size;
+    EXPECT_EQ(Value("S", "First"), "1") << size;
+    EXPECT_EQ(Value("S", "Last"), "end") << size;
+    EXPECT_EQ(Value("S", "Fill"), fill) << size;
+  }
+}
+
+// A NUL byte inside a value ends its line there, as it ends any line: the
+// rest of the line is a line of its own (here rejected: it has no equals
+// sign, or it is a key line of its own).
+TEST_F(IniParserTest, NulInsideAValueEndsTheLine) {
+  static const char kBytes[] = "[S]\nA=ab\0cd\nB=\"x\0y\"\nC=1\0D=2\nE=\\x\0F";
+  ASSERT_EQ(Parse(std::string(kBytes, sizeof kBytes - 1)), 0);
+  EXPECT_EQ(Value("S", "A"), "ab");
+  EXPECT_FALSE(Has("S", "cd"));
+  EXPECT_EQ(Value("S", "B"), "\"x");  // the closing quote is on the next line
+  EXPECT_EQ(Value("S", "C"), "1");
+  EXPECT_EQ(Value("S", "D"), "2");
+  EXPECT_EQ(Value("S", "E"), "");  // an escape cut short by the NUL
+  EXPECT_FALSE(Has("S", "F"));
+}
+
+// A file that grows or shrinks after it was opened (and its size taken) is
+// read to its end as it then is: nothing is lost, nothing read twice, and no
+// byte beyond what the file holds is parsed.
+TEST_F(IniParserTest, FileThatChangesSizeAfterOpeningIsReadAsItIsThen) {
+  std::string grown = "[S]\nK=first\n";
+  for (int i = 0; i < 3000; ++i) grown += "G" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  grown += "Last=grown";
+  const struct {
+    std::string before;
+    std::string after;
+    const char* key;
+    const char* value;
+  } cases[] = {{"[S]\nK=first\n", grown, "Last", "grown"},
+               {"[S]\nK=first\nLong=" + std::string(5000, 'x') + "\n", "[S]\nK=short", "K", "short"},
+               {"[S]\nK=v\n", "[S]\nK=w\n", "K", "w"}};
+  for (const auto& c : cases) {
+    const std::string path = qxtest::WriteBytes(folder_, "changing.ini", c.before);
+    const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(qxtest::Wide(path).c_str());
+    ASSERT_NE(file, nQXKAVO000::kNoFile);
+    uint64_t size = 0;
+    ASSERT_TRUE(nQXKAVO000::OsGetFileSize(file, &size));
+    EXPECT_EQ(size, c.before.size());
+    qxtest::WriteBytes(folder_, "changing.ini", c.after);
+    EXPECT_EQ(ParseIniOpenFile(parser_, file, size), 0);
+    nQXKAVO000::OsCloseFile(file);
+    EXPECT_EQ(Value("S", c.key), c.value);
+    EXPECT_EQ(Has("S", "Long"), false);
+    EXPECT_EQ(Has("S", "G2999"), c.after == grown);
+  }
+  EXPECT_EQ(ParseIniOpenFile(parser_, nQXKAVO000::kNoFile, 0), kIniErrorOpen);
+}
+
 TEST_F(IniParserTest, UnopenableInputFails) {
   EXPECT_EQ(ParseIniFile(parser_, nullptr), kIniErrorOpen);
   EXPECT_EQ(ParseIniFile(nullptr, L"x.ini"), kIniErrorOpen);

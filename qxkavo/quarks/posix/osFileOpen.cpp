@@ -1,30 +1,64 @@
 #include "qxkavo/quarks/osFileOpen.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "qxkavo/quarks/osSystem.h"
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
+namespace {
+
+// One read asks for at most this much, as read(2) moves no more at once.
+constexpr size_t kLargestRead = size_t{1} << 30;
+
+}  // namespace
 
 // The system composes Windows-style paths; the file system here wants UTF-8
 // with slashes.
-std::FILE* OsOpenFileForReading(const wchar_t* path) {
-  if (path == nullptr) return nullptr;
+tOsFile OsOpenFileForReading(const wchar_t* path) {
+  if (path == nullptr) return kNoFile;
   uint32_t error = 0;
   const int needed = OsWideToUtf8(path, nullptr, 0, &error);
-  if (needed <= 0) return nullptr;
+  if (needed <= 0) return kNoFile;
   try {
     std::string narrow(static_cast<size_t>(needed), '\0');
-    if (OsWideToUtf8(path, &narrow[0], needed, &error) <= 0) return nullptr;
+    if (OsWideToUtf8(path, &narrow[0], needed, &error) <= 0) return kNoFile;
     narrow.resize(static_cast<size_t>(needed) - 1);
     for (char& c : narrow) {
       if (c == '\\') c = '/';
     }
-    return std::fopen(narrow.c_str(), "rb");
+    int descriptor = -1;
+    do {
+      descriptor = open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor < 0 ? kNoFile : descriptor;
   } catch (...) {
-    return nullptr;
+    return kNoFile;
   }
+}
+
+bool OsGetFileSize(tOsFile file, uint64_t* size) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0 || info.st_size < 0) return false;
+  *size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+int64_t OsReadFile(tOsFile file, void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t got = read(static_cast<int>(file), buffer, size < kLargestRead ? size : kLargestRead);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+void OsCloseFile(tOsFile file) {
+  if (file != kNoFile) close(static_cast<int>(file));
 }
 
 }  // namespace nQXKAVO000

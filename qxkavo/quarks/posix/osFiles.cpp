@@ -1,9 +1,7 @@
 #include "qxkavo/quarks/osFiles.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -128,46 +126,29 @@ void OsFindClose(tOsFind find) {
   delete search;
 }
 
-tOsEntry OsOpenEntry(const char* path, uint32_t* error) {
+bool OsGetPathLastWriteTime(const char* path, uint64_t* fileTime, uint32_t* error) {
   if (path == nullptr) {
     *error = kOsErrorInvalidParameter;
-    return kNoEntry;
+    return false;
   }
-#ifdef O_PATH
-  constexpr int kFlags = O_PATH | O_CLOEXEC;
-#else
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC;
-#endif
-  int descriptor = -1;
+  struct stat info;
+  int result = -1;
   try {
-    descriptor = open(PosixPath(path).c_str(), kFlags);
+    result = stat(PosixPath(path).c_str(), &info);
   } catch (...) {
     *error = kOsErrorNotEnoughMemory;
-    return kNoEntry;
+    return false;
   }
-  if (descriptor < 0) {
+  if (result != 0) {
     *error = (errno == ENOENT || errno == ENOTDIR) ? kOsErrorFileNotFound
              : (errno == EACCES || errno == EPERM) ? kOsErrorAccessDenied
                                                    : kOsErrorGenFailure;
-    return kNoEntry;
-  }
-  return descriptor;
-}
-
-bool OsGetLastWriteTime(tOsEntry entry, uint64_t* fileTime, uint32_t* error) {
-  struct stat info;
-  if (fstat(static_cast<int>(entry), &info) != 0) {
-    *error = kOsErrorGenFailure;
     return false;
   }
   const int64_t intervals = (static_cast<int64_t>(info.st_mtim.tv_sec) + kEpochDifference) * 10000000 +
                             static_cast<int64_t>(info.st_mtim.tv_nsec) / 100;
   *fileTime = static_cast<uint64_t>(intervals);
   return true;
-}
-
-void OsCloseEntry(tOsEntry entry) {
-  if (entry != kNoEntry) close(static_cast<int>(entry));
 }
 
 }  // namespace nQXKAVO000

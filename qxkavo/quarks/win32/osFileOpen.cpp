@@ -1,13 +1,41 @@
 #include "qxkavo/quarks/osFileOpen.h"
 
-#include <stdio.h>
+#include <windows.h>
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
+namespace {
 
-std::FILE* OsOpenFileForReading(const wchar_t* path) {
-  if (path == nullptr) return nullptr;
-  return _wfopen(path, L"rb");
+// One ReadFile asks for at most this much (its count is 32 bits).
+constexpr size_t kLargestRead = size_t{1} << 30;
+
+HANDLE AsHandle(tOsFile file) { return reinterpret_cast<HANDLE>(file); }
+
+}  // namespace
+
+tOsFile OsOpenFileForReading(const wchar_t* path) {
+  if (path == nullptr) return kNoFile;
+  const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<tOsFile>(handle);
+}
+
+bool OsGetFileSize(tOsFile file, uint64_t* size) {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(AsHandle(file), &length) || length.QuadPart < 0) return false;
+  *size = static_cast<uint64_t>(length.QuadPart);
+  return true;
+}
+
+int64_t OsReadFile(tOsFile file, void* buffer, size_t size) {
+  DWORD got = 0;
+  const DWORD wanted = static_cast<DWORD>(size < kLargestRead ? size : kLargestRead);
+  if (!ReadFile(AsHandle(file), buffer, wanted, &got, nullptr)) return -1;
+  return got;
+}
+
+void OsCloseFile(tOsFile file) {
+  if (file != kNoFile) CloseHandle(AsHandle(file));
 }
 
 }  // namespace nQXKAVO000

@@ -36,28 +36,14 @@ void OsFindClose(tOsFind find) {
   if (find != nullptr) FindClose(static_cast<HANDLE>(find));
 }
 
-tOsEntry OsOpenEntry(const char* path, uint32_t* error) {
-  const HANDLE handle = CreateFileA(path, 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    *error = GetLastError();
-    return kNoEntry;
-  }
-  return reinterpret_cast<tOsEntry>(handle);
-}
-
-bool OsGetLastWriteTime(tOsEntry entry, uint64_t* fileTime, uint32_t* error) {
-  FILETIME lastAccess;
-  FILETIME lastWrite;
-  if (!GetFileTime(reinterpret_cast<HANDLE>(entry), nullptr, &lastAccess, &lastWrite)) {
+bool OsGetPathLastWriteTime(const char* path, uint64_t* fileTime, uint32_t* error) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
     *error = GetLastError();
     return false;
   }
-  *fileTime = (static_cast<uint64_t>(lastWrite.dwHighDateTime) << 32) | lastWrite.dwLowDateTime;
+  *fileTime = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   return true;
-}
-
-void OsCloseEntry(tOsEntry entry) {
-  if (entry != kNoEntry) CloseHandle(reinterpret_cast<HANDLE>(entry));
 }
 
 }  // namespace nQXKAVO000
