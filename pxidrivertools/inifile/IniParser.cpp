@@ -11,40 +11,53 @@ namespace {
 
 // The whole text is read at once and parsed in place: names and values are
 // cut out of it by writing terminators. Text the parse makes (joined and
-// resolved values) goes into an arena of a few blocks; sections and keys live
-// in two arrays; one hash index answers every lookup. Once a parse is done
-// nothing in the parser is written again, so any number of threads may read
-// one parser at the same time.
+// resolved values) goes into an arena of a few blocks. Sections and keys live
+// in two arrays, each section's keys chained in order. A section is found
+// through a hash index; a key of a small section by a walk over its few
+// keys, a key of a large one through the index, so a lookup costs the same
+// whatever the file's size, and the memory a parse touches stays close to the
+// file's own size. Once a parse is done nothing in the parser is written
+// again, so any number of threads may read one parser at the same time.
 
 constexpr char kContinuationMarker[] = " Line";
 constexpr size_t kArenaBlockSize = 4096;
 constexpr size_t kFirstIndexCapacity = 64;
+constexpr uint32_t kLinearKeys = 16;  // a section with more keys files them in the index
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr size_t kMostRecords = 0xFFFFFFF0u;  // indexes are 32 bits
+constexpr size_t kMostRecords = 0x7FFFFFF0u;  // record numbers are 31 bits
+
+// Key flags.
+constexpr uint32_t kKeyJoined = 1;        // joined into the key before it: out of the section
+constexpr uint32_t kKeyMayContinue = 2;   // the name holds " Line"
+constexpr uint32_t kKeyHasBackslash = 4;  // the value as read holds a backslash
 
 struct tIniKey {
-  char* name;         // trimmed, terminated
-  char* raw;          // trimmed and unquoted, as read; what numbers are read from
-  const char* value;  // raw with escapes resolved; null when that ran out of memory
-  uint64_t nameHash;
-  uint32_t next;  // the section's next key, in order of first appearance
-  bool live;      // false once joined into the key before it
+  char* name;   // trimmed, terminated
+  char* value;  // trimmed and unquoted; after the parse with escapes resolved (null: out of memory)
+  uint32_t nameHash;
+  uint32_t section;  // the owning section's position
+  uint32_t next;     // the section's next key, in order of first appearance
+  uint32_t flags;
 };
 
 struct tIniSection {
   char* name;
-  uint64_t nameHash;
+  uint32_t nameHash;
   uint32_t firstKey;
   uint32_t lastKey;
+  uint32_t keyCount;  // above kLinearKeys the keys are in the index
 };
 
-// One slot of the index: owner 0 for a section, section + 1 for a key;
-// record is the array position + 1, 0 for an empty slot.
+// One slot of the index: the upper half of the slot hash (its low bits pick
+// the slot, so the index grows without reading the records), and the record:
+// 0 empty, kTombstone a removed entry, kSectionRecord | (section + 1) for a
+// section, key + 1 for a key.
 struct tIndexSlot {
-  uint64_t hash;
-  uint32_t owner;
+  uint32_t tag;
   uint32_t record;
 };
+constexpr uint32_t kTombstone = 0xFFFFFFFFu;
+constexpr uint32_t kSectionRecord = 0x80000000u;
 
 struct tArenaBlock {
   tArenaBlock* next;
@@ -52,9 +65,27 @@ struct tArenaBlock {
   size_t size;
 };
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+// Byte classes: line ends and blanks.
+constexpr unsigned char kLineEndByte = 1;
+constexpr unsigned char kBlankByte = 2;
 
-bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n' || c == '\0'; }
+struct tByteClasses {
+  unsigned char of[256];
+  constexpr tByteClasses() : of() {
+    of[static_cast<unsigned char>('\r')] = kLineEndByte;
+    of[static_cast<unsigned char>('\n')] = kLineEndByte;
+    of[0] = kLineEndByte;
+    of[static_cast<unsigned char>(' ')] = kBlankByte;
+    of[static_cast<unsigned char>('\t')] = kBlankByte;
+    of[static_cast<unsigned char>('\v')] = kBlankByte;
+    of[static_cast<unsigned char>('\f')] = kBlankByte;
+  }
+};
+constexpr tByteClasses kClasses;
+
+bool IsBlank(unsigned char c) { return kClasses.of[c] == kBlankByte; }
+
+bool IsLineEnd(unsigned char c) { return kClasses.of[c] == kLineEndByte; }
 
 unsigned char UpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
@@ -74,25 +105,39 @@ bool NamesEqual(const char* a, const char* b, uint32_t caseSensitive) {
 
 // A hash that agrees with NamesEqual: names that compare equal hash alike
 // (blanks around the name left out, letters folded to upper case).
-uint64_t HashName(const char* name, uint32_t caseSensitive) {
+uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
   auto begin = reinterpret_cast<const unsigned char*>(name);
-  const unsigned char* end = begin + std::strlen(name);
-  if (caseSensitive == 0) {
-    while (begin < end && IsBlank(*begin)) ++begin;
-    while (end > begin && IsBlank(end[-1])) --end;
+  const unsigned char* end = begin + length;
+  uint32_t hash = 2166136261u;
+  if (caseSensitive != 0) {
+    for (const unsigned char* p = begin; p < end; ++p) hash = (hash ^ *p) * 16777619u;
+    return hash;
   }
-  uint64_t hash = 14695981039346656037ull;
-  for (const unsigned char* p = begin; p < end; ++p) {
-    hash ^= caseSensitive != 0 ? *p : UpperAscii(*p);
-    hash *= 1099511628211ull;
-  }
+  while (begin < end && IsBlank(*begin)) ++begin;
+  while (end > begin && IsBlank(end[-1])) --end;
+  for (const unsigned char* p = begin; p < end; ++p) hash = (hash ^ UpperAscii(*p)) * 16777619u;
   return hash;
 }
 
-uint64_t SlotHash(uint64_t nameHash, uint32_t owner) {
-  uint64_t hash = nameHash ^ (static_cast<uint64_t>(owner) * 0x9E3779B97F4A7C15ull);
-  hash ^= hash >> 29;
-  return hash;
+uint32_t HashName(const char* name, uint32_t caseSensitive) {
+  return HashName(name, std::strlen(name), caseSensitive);
+}
+
+// A name's hash and its owner (0 for a section, section + 1 for a key)
+// mixed into the 32 bits that pick the slot and tag it.
+uint32_t SlotTag(uint32_t nameHash, uint32_t owner) {
+  uint64_t hash = (static_cast<uint64_t>(owner) << 32 | nameHash) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(hash >> 32);
+}
+
+bool HasContinuationMarker(const char* name, size_t length) {
+  const char* p = name;
+  const char* end = name + length;
+  while ((p = static_cast<const char*>(std::memchr(p, ' ', static_cast<size_t>(end - p)))) != nullptr) {
+    if (end - p >= 5 && std::memcmp(p, kContinuationMarker, 5) == 0) return true;
+    ++p;
+  }
+  return false;
 }
 
 }  // namespace
@@ -108,7 +153,7 @@ struct tIniParser {
   size_t keyCapacity;
   tIndexSlot* slots;
   size_t slotCapacity;
-  size_t slotCount;
+  size_t slotCount;  // taken slots, tombstones included
   tArenaBlock* arena;
 };
 
@@ -146,7 +191,7 @@ char* ArenaAllocate(tIniParser* parser, size_t size) {
   return place;
 }
 
-// Grows an array by doubling; false when out of memory or out of indexes.
+// Grows an array by doubling; false when out of memory or out of numbers.
 template <typename tItem>
 bool Reserve(tItem*& items, size_t count, size_t& capacity, size_t first) {
   if (count < capacity) return true;
@@ -159,93 +204,167 @@ bool Reserve(tItem*& items, size_t count, size_t& capacity, size_t first) {
   return true;
 }
 
-const char* RecordName(const tIniParser* parser, const tIndexSlot& slot) {
-  return slot.owner == 0 ? parser->sections[slot.record - 1].name : parser->keys[slot.record - 1].name;
+// ---- The index ----------------------------------------------------------------
+
+uint32_t OwnerOf(const tIniParser* parser, uint32_t record) {
+  return (record & kSectionRecord) != 0 ? 0 : parser->keys[record - 1].section + 1;
 }
 
-// The record (array position + 1) that the index holds under this owner and
-// name, or 0.
-uint32_t FindInIndex(const tIniParser* parser, uint32_t owner, uint64_t nameHash, const char* name) {
-  if (parser->slotCapacity == 0) return 0;
+const char* NameOf(const tIniParser* parser, uint32_t record) {
+  return (record & kSectionRecord) != 0 ? parser->sections[(record & ~kSectionRecord) - 1].name
+                                        : parser->keys[record - 1].name;
+}
+
+// The slot that holds the record of this owner and name, or else the empty
+// slot where it would go. The index is never full.
+size_t Probe(const tIniParser* parser, uint32_t owner, uint32_t nameHash, const char* name) {
   const size_t mask = parser->slotCapacity - 1;
-  const uint64_t hash = SlotHash(nameHash, owner);
-  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  const uint32_t tag = SlotTag(nameHash, owner);
+  for (size_t slot = tag & mask;; slot = (slot + 1) & mask) {
     const tIndexSlot& entry = parser->slots[slot];
-    if (entry.record == 0) return 0;
-    if (entry.hash == hash && entry.owner == owner && NamesEqual(RecordName(parser, entry), name, parser->caseSensitive)) {
-      return entry.record;
+    if (entry.record == 0) return slot;
+    if (entry.record != kTombstone && entry.tag == tag && OwnerOf(parser, entry.record) == owner &&
+        NamesEqual(NameOf(parser, entry.record), name, parser->caseSensitive)) {
+      return slot;
     }
   }
 }
 
-void PlaceInIndex(tIndexSlot* slots, size_t capacity, const tIndexSlot& entry) {
-  size_t slot = entry.hash & (capacity - 1);
-  while (slots[slot].record != 0) slot = (slot + 1) & (capacity - 1);
-  slots[slot] = entry;
+uint32_t FindInIndex(const tIniParser* parser, uint32_t owner, uint32_t nameHash, const char* name) {
+  if (parser->slotCapacity == 0) return 0;
+  return parser->slots[Probe(parser, owner, nameHash, name)].record;
 }
 
-bool AddToIndex(tIniParser* parser, uint32_t owner, uint64_t nameHash, uint32_t record) {
-  if ((parser->slotCount + 1) * 2 > parser->slotCapacity) {
-    const size_t grown = parser->slotCapacity == 0 ? kFirstIndexCapacity : parser->slotCapacity * 2;
-    auto slots = static_cast<tIndexSlot*>(std::calloc(grown, sizeof(tIndexSlot)));
-    if (slots == nullptr) return false;
-    for (size_t i = 0; i < parser->slotCapacity; ++i) {
-      if (parser->slots[i].record != 0) PlaceInIndex(slots, grown, parser->slots[i]);
-    }
-    std::free(parser->slots);
-    parser->slots = slots;
-    parser->slotCapacity = grown;
+// Makes room for one more entry: the index stays at most half full.
+bool ReserveSlot(tIniParser* parser) {
+  if ((parser->slotCount + 1) * 2 <= parser->slotCapacity) return true;
+  const size_t grown = parser->slotCapacity == 0 ? kFirstIndexCapacity : parser->slotCapacity * 2;
+  if (grown > (size_t{1} << 32)) return false;
+  auto slots = static_cast<tIndexSlot*>(std::calloc(grown, sizeof(tIndexSlot)));
+  if (slots == nullptr) return false;
+  size_t count = 0;
+  for (size_t i = 0; i < parser->slotCapacity; ++i) {
+    const tIndexSlot& entry = parser->slots[i];
+    if (entry.record == 0 || entry.record == kTombstone) continue;
+    size_t slot = entry.tag & (grown - 1);
+    while (slots[slot].record != 0) slot = (slot + 1) & (grown - 1);
+    slots[slot] = entry;
+    ++count;
   }
-  PlaceInIndex(parser->slots, parser->slotCapacity, tIndexSlot{SlotHash(nameHash, owner), owner, record});
-  ++parser->slotCount;
+  std::free(parser->slots);
+  parser->slots = slots;
+  parser->slotCapacity = grown;
+  parser->slotCount = count;
+  return true;
+}
+
+// Files a record under its owner and name; where an entry of that owner and
+// name exists, the lower record stays (keys are numbered in their section's
+// order, so the first in order stays found).
+bool FileInIndex(tIniParser* parser, uint32_t owner, uint32_t nameHash, const char* name, uint32_t record) {
+  if (!ReserveSlot(parser)) return false;
+  const size_t slot = Probe(parser, owner, nameHash, name);
+  tIndexSlot& entry = parser->slots[slot];
+  if (entry.record == 0) {
+    entry = tIndexSlot{SlotTag(nameHash, owner), record};
+    ++parser->slotCount;
+  } else if (entry.record > record) {
+    entry.record = record;
+  }
+  return true;
+}
+
+// Takes a key out of the index; its slot stays taken, so that probes pass it.
+void RemoveFromIndex(tIniParser* parser, uint32_t position) {
+  const tIniKey& key = parser->keys[position];
+  const size_t slot = Probe(parser, key.section + 1, key.nameHash, key.name);
+  if (parser->slots[slot].record == position + 1) parser->slots[slot].record = kTombstone;
+}
+
+// ---- Sections and keys ----------------------------------------------------------
+
+bool SectionUsesIndex(const tIniSection& section) { return section.keyCount > kLinearKeys; }
+
+// The key (position + 1) of the section with this name, or 0: the first in
+// the section's order.
+uint32_t FindKeyOfSection(const tIniParser* parser, uint32_t section, uint32_t nameHash, const char* name) {
+  const tIniSection& owner = parser->sections[section];
+  if (SectionUsesIndex(owner)) return FindInIndex(parser, section + 1, nameHash, name);
+  for (uint32_t k = owner.firstKey; k != kNoKey; k = parser->keys[k].next) {
+    const tIniKey& key = parser->keys[k];
+    if (key.nameHash == nameHash && NamesEqual(key.name, name, parser->caseSensitive)) return k + 1;
+  }
+  return 0;
+}
+
+// A section that outgrows the walk files all its keys in the index.
+bool IndexSectionKeys(tIniParser* parser, uint32_t section) {
+  for (uint32_t k = parser->sections[section].firstKey; k != kNoKey; k = parser->keys[k].next) {
+    const tIniKey& key = parser->keys[k];
+    if (!FileInIndex(parser, section + 1, key.nameHash, key.name, k + 1)) return false;
+  }
   return true;
 }
 
 // State of one parse: the section that receives key lines, and whether a
-// continuation key was seen (only then are keys joined and the index redone).
+// continuation key was seen (only then are keys joined).
 struct tParseState {
   tIniParser* parser;
   uint32_t receiving;  // section + 1, 0 before any header
   bool continuationSeen;
 };
 
-int32_t AddSection(tParseState& state, char* name) {
+int32_t AddSection(tParseState& state, char* name, size_t length) {
   tIniParser* parser = state.parser;
-  const uint64_t hash = HashName(name, parser->caseSensitive);
-  if (const uint32_t existing = FindInIndex(parser, 0, hash, name)) {
-    state.receiving = existing;
+  const uint32_t hash = HashName(name, length, parser->caseSensitive);
+  if (!ReserveSlot(parser)) return kIniErrorOutOfMemory;
+  const size_t slot = Probe(parser, 0, hash, name);
+  if (const uint32_t existing = parser->slots[slot].record) {
+    state.receiving = existing & ~kSectionRecord;
     return 0;
   }
   if (!Reserve(parser->sections, parser->sectionCount, parser->sectionCapacity, 8)) return kIniErrorOutOfMemory;
-  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey};
-  const auto record = static_cast<uint32_t>(++parser->sectionCount);
-  state.receiving = record;
-  return AddToIndex(parser, 0, hash, record) ? 0 : kIniErrorOutOfMemory;
+  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0};
+  const auto section = static_cast<uint32_t>(++parser->sectionCount);
+  parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
+  ++parser->slotCount;
+  state.receiving = section;
+  return 0;
 }
 
 // A later duplicate key replaces the value and keeps the first key's place.
-int32_t AddKey(tParseState& state, char* name, char* value) {
+int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, bool hasBackslash) {
   tIniParser* parser = state.parser;
-  const uint32_t owner = state.receiving;
-  const uint64_t hash = HashName(name, parser->caseSensitive);
-  if (const uint32_t existing = FindInIndex(parser, owner, hash, name)) {
-    parser->keys[existing - 1].raw = value;
+  const uint32_t section = state.receiving - 1;
+  const uint32_t hash = HashName(name, nameLength, parser->caseSensitive);
+  const uint32_t flags = hasBackslash ? kKeyHasBackslash : 0;
+  if (const uint32_t existing = FindKeyOfSection(parser, section, hash, name)) {
+    tIniKey& key = parser->keys[existing - 1];
+    key.value = value;
+    key.flags = (key.flags & ~kKeyHasBackslash) | flags;
     return 0;
   }
-  const size_t firstKeys = 16;
-  if (!Reserve(parser->keys, parser->keyCount, parser->keyCapacity, firstKeys)) return kIniErrorOutOfMemory;
+  if (!Reserve(parser->keys, parser->keyCount, parser->keyCapacity, 16)) return kIniErrorOutOfMemory;
   const auto position = static_cast<uint32_t>(parser->keyCount++);
-  parser->keys[position] = tIniKey{name, value, value, hash, kNoKey, true};
-  tIniSection& section = parser->sections[owner - 1];
-  if (section.lastKey == kNoKey) {
-    section.firstKey = position;
+  const bool mayContinue = HasContinuationMarker(name, nameLength);
+  parser->keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
+  state.continuationSeen = state.continuationSeen || mayContinue;
+  tIniSection& owner = parser->sections[section];
+  if (owner.lastKey == kNoKey) {
+    owner.firstKey = position;
   } else {
-    parser->keys[section.lastKey].next = position;
+    parser->keys[owner.lastKey].next = position;
   }
-  section.lastKey = position;
-  if (!state.continuationSeen && std::strstr(name, kContinuationMarker) != nullptr) state.continuationSeen = true;
-  return AddToIndex(parser, owner, hash, position + 1) ? 0 : kIniErrorOutOfMemory;
+  owner.lastKey = position;
+  ++owner.keyCount;
+  if (owner.keyCount == kLinearKeys + 1) return IndexSectionKeys(parser, section) ? 0 : kIniErrorOutOfMemory;
+  if (SectionUsesIndex(owner) && !FileInIndex(parser, section + 1, hash, name, position + 1)) {
+    return kIniErrorOutOfMemory;
+  }
+  return 0;
 }
+
+// ---- Lines ------------------------------------------------------------------------
 
 void TrimBlanks(char*& begin, char*& end) {
   while (begin < end && IsBlank(static_cast<unsigned char>(*begin))) ++begin;
@@ -266,7 +385,7 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end) {
     TrimBlanks(nameBegin, nameEnd);
     if (nameBegin == nameEnd) return 0;
     *nameEnd = '\0';
-    return AddSection(state, nameBegin);
+    return AddSection(state, nameBegin, static_cast<size_t>(nameEnd - nameBegin));
   }
   auto equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
   if (equals == nullptr) return 0;
@@ -279,9 +398,10 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end) {
   if (keyBegin == keyEnd || valueBegin == valueEnd) return 0;
   if (state.receiving == 0) return 0;  // a key before any section header
   if (valueEnd - valueBegin >= 2 && *valueBegin == '"' && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
+  const bool hasBackslash = std::memchr(valueBegin, '\\', static_cast<size_t>(valueEnd - valueBegin)) != nullptr;
   *keyEnd = '\0';
   *valueEnd = '\0';
-  return AddKey(state, keyBegin, valueBegin);
+  return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
 }
 
 // The lines of text[begin, length); text[length] is a terminator. A line ends
@@ -305,6 +425,8 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
   }
 }
 
+// ---- Continued values ---------------------------------------------------------------
+
 // "Name Line<digits>" with a number that fits a signed 32-bit integer.
 bool ContinuationNumber(const char* name, int32_t* number, size_t* baseLength) {
   const char* marker = std::strstr(name, kContinuationMarker);
@@ -324,45 +446,54 @@ bool ContinuationNumber(const char* name, int32_t* number, size_t* baseLength) {
 
 bool StartsRun(const tIniKey& key, size_t* baseLength) {
   int32_t number = 0;
-  return ContinuationNumber(key.name, &number, baseLength) && number == 1;
+  return (key.flags & kKeyMayContinue) != 0 && ContinuationNumber(key.name, &number, baseLength) && number == 1;
 }
 
 bool ContinuesRun(const tIniKey& key) {
   int32_t number = 0;
   size_t ignored = 0;
-  return ContinuationNumber(key.name, &number, &ignored) && number != 1;
+  return (key.flags & kKeyMayContinue) != 0 && ContinuationNumber(key.name, &number, &ignored) && number != 1;
 }
 
 // Makes the run that starts at first one key named after it without its
 // " Line<n>" and holding the run's values joined in order; the others leave
-// the section. The key after the run, or kNoKey.
+// the section (and the index). The key after the run, or kNoKey.
 uint32_t JoinRun(tIniParser* parser, uint32_t first, size_t baseLength, bool* outOfMemory) {
   tIniKey* keys = parser->keys;
+  tIniSection& section = parser->sections[keys[first].section];
+  const bool indexed = SectionUsesIndex(section);
   uint32_t after = keys[first].next;
-  size_t total = std::strlen(keys[first].raw);
-  size_t parts = 1;
-  for (; after != kNoKey && ContinuesRun(keys[after]); after = keys[after].next, ++parts) {
-    total += std::strlen(keys[after].raw);
-  }
-  if (parts > 1) {
-    char* value = ArenaAllocate(parser, total + 1);
+  size_t total = std::strlen(keys[first].value);
+  for (; after != kNoKey && ContinuesRun(keys[after]); after = keys[after].next) total += std::strlen(keys[after].value);
+  char* value = keys[first].value;
+  if (keys[first].next != after) {
+    value = ArenaAllocate(parser, total + 1);
     if (value == nullptr) {
       *outOfMemory = true;
       return after;  // the run stays as it was read
     }
     size_t written = 0;
     for (uint32_t k = first; k != after; k = keys[k].next) {
-      const size_t length = std::strlen(keys[k].raw);
-      std::memcpy(value + written, keys[k].raw, length);
+      const size_t length = std::strlen(keys[k].value);
+      std::memcpy(value + written, keys[k].value, length);
       written += length;
-      if (k != first) keys[k].live = false;
     }
     value[written] = '\0';
-    keys[first].raw = value;
-    keys[first].next = after;
   }
+  for (uint32_t k = first; k != after; k = keys[k].next) {
+    if (indexed) RemoveFromIndex(parser, k);
+    if (k == first) continue;
+    keys[first].flags |= keys[k].flags & kKeyHasBackslash;
+    keys[k].flags |= kKeyJoined;
+  }
+  keys[first].value = value;
+  keys[first].next = after;
+  if (after == kNoKey) section.lastKey = first;
   keys[first].name[baseLength] = '\0';
-  keys[first].nameHash = HashName(keys[first].name, parser->caseSensitive);
+  keys[first].nameHash = HashName(keys[first].name, baseLength, parser->caseSensitive);
+  if (indexed && !FileInIndex(parser, keys[first].section + 1, keys[first].nameHash, keys[first].name, first + 1)) {
+    *outOfMemory = true;
+  }
   return after;
 }
 
@@ -379,26 +510,7 @@ int32_t JoinContinuations(tIniParser* parser) {
   return outOfMemory ? kIniErrorOutOfMemory : 0;
 }
 
-// After joining, the index is filled again from the sections and their keys in
-// order; where a joined name meets an equal one, the first in order stays
-// found. The slots already have room for every record.
-void RebuildIndex(tIniParser* parser) {
-  if (parser->slotCapacity == 0) return;
-  std::memset(parser->slots, 0, parser->slotCapacity * sizeof(tIndexSlot));
-  parser->slotCount = 0;
-  for (size_t s = 0; s < parser->sectionCount; ++s) {
-    const tIniSection& section = parser->sections[s];
-    const auto owner = static_cast<uint32_t>(s + 1);
-    PlaceInIndex(parser->slots, parser->slotCapacity, tIndexSlot{SlotHash(section.nameHash, 0), 0, owner});
-    ++parser->slotCount;
-    for (uint32_t k = section.firstKey; k != kNoKey; k = parser->keys[k].next) {
-      const tIniKey& key = parser->keys[k];
-      if (FindInIndex(parser, owner, key.nameHash, key.name) != 0) continue;
-      PlaceInIndex(parser->slots, parser->slotCapacity, tIndexSlot{SlotHash(key.nameHash, owner), owner, k + 1});
-      ++parser->slotCount;
-    }
-  }
-}
+// ---- Values -------------------------------------------------------------------------
 
 int HexDigitValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -440,15 +552,15 @@ void ResolveEscapes(const char* raw, size_t length, char* out) {
 }
 
 // Every value is resolved once, here, so that reading one writes nothing. A
-// value without a backslash is its own resolution.
+// value without a backslash is its own resolution; one with a backslash is
+// never a valid number, so its text as read is not kept.
 void ResolveValues(tIniParser* parser) {
   for (size_t k = 0; k < parser->keyCount; ++k) {
     tIniKey& key = parser->keys[k];
-    key.value = key.raw;
-    if (!key.live || std::strchr(key.raw, '\\') == nullptr) continue;
-    const size_t length = std::strlen(key.raw);
+    if ((key.flags & kKeyHasBackslash) == 0 || (key.flags & kKeyJoined) != 0) continue;
+    const size_t length = std::strlen(key.value);
     char* resolved = ArenaAllocate(parser, length + 1);
-    if (resolved != nullptr) ResolveEscapes(key.raw, length, resolved);
+    if (resolved != nullptr) ResolveEscapes(key.value, length, resolved);
     key.value = resolved;
   }
 }
@@ -479,7 +591,6 @@ int32_t ParseOwnText(tIniParser* parser, size_t length) {
   if (state.continuationSeen) {
     const int32_t joined = JoinContinuations(parser);
     if (result >= 0) result = joined;
-    RebuildIndex(parser);
   }
   ResolveValues(parser);
   return result < 0 ? result : 0;
@@ -525,9 +636,14 @@ const tIniKey* FindKey(const tIniParser* parser, const char* sectionName, const 
   if (parser == nullptr || sectionName == nullptr || keyName == nullptr) return nullptr;
   const uint32_t section = FindInIndex(parser, 0, HashName(sectionName, parser->caseSensitive), sectionName);
   if (section == 0) return nullptr;
-  const uint32_t key = FindInIndex(parser, section, HashName(keyName, parser->caseSensitive), keyName);
+  const uint32_t key =
+      FindKeyOfSection(parser, (section & ~kSectionRecord) - 1, HashName(keyName, parser->caseSensitive), keyName);
   return key == 0 ? nullptr : &parser->keys[key - 1];
 }
+
+// The number readers' view of a key's value as read: a value that held a
+// backslash can only be invalid, whatever it resolved to.
+const char* NumberText(const tIniKey& key) { return (key.flags & kKeyHasBackslash) != 0 ? "\\" : key.value; }
 
 enum class tNumberForm { kBlank, kValid, kInvalid };
 
@@ -616,7 +732,7 @@ int32_t GetIniI32(tIniParser* parser, const char* section, const char* key, int3
   if (found == nullptr) return kIniNotFound;
   bool negative = false;
   uint64_t magnitude = 0;
-  const tNumberForm form = ReadDecimal(found->raw, &negative, &magnitude);
+  const tNumberForm form = ReadDecimal(NumberText(*found), &negative, &magnitude);
   if (form == tNumberForm::kBlank) return kIniNotFound;
   if (form == tNumberForm::kInvalid || magnitude > (negative ? 2147483648ull : 2147483647ull)) return kIniErrorNotI32;
   if (out != nullptr) {
@@ -630,7 +746,7 @@ int32_t GetIniU32(tIniParser* parser, const char* section, const char* key, uint
   if (found == nullptr) return kIniNotFound;
   bool negative = false;
   uint64_t magnitude = 0;
-  const tNumberForm form = ReadDecimal(found->raw, &negative, &magnitude);
+  const tNumberForm form = ReadDecimal(NumberText(*found), &negative, &magnitude);
   if (form == tNumberForm::kBlank) return kIniNotFound;
   if (form == tNumberForm::kInvalid || negative) return kIniErrorNotU32;
   if (out != nullptr) *out = static_cast<uint32_t>(magnitude);
