@@ -20,7 +20,9 @@ namespace {
 // again, so any number of threads may read one parser at the same time.
 
 constexpr char kContinuationMarker[] = " Line";
-constexpr size_t kArenaBlockSize = 4096;
+constexpr size_t kFirstArenaBlock = 256;  // blocks double from here up to kLargestArenaBlock
+constexpr size_t kLargestArenaBlock = 16384;
+constexpr size_t kFirstRead = 4096;  // most descriptions fit in one read of this size
 constexpr size_t kFirstIndexCapacity = 64;
 constexpr uint32_t kLinearKeys = 16;  // a section with more keys files them in the index
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
@@ -177,7 +179,9 @@ void FreeContent(tIniParser* parser) {
 char* ArenaAllocate(tIniParser* parser, size_t size) {
   tArenaBlock* block = parser->arena;
   if (block == nullptr || block->size - block->used < size) {
-    const size_t room = size > kArenaBlockSize ? size : kArenaBlockSize;
+    size_t room = block == nullptr ? kFirstArenaBlock : block->size * 2;
+    if (room > kLargestArenaBlock) room = kLargestArenaBlock;
+    if (room < size) room = size;
     if (room > SIZE_MAX - sizeof(tArenaBlock)) return nullptr;
     block = static_cast<tArenaBlock*>(std::malloc(sizeof(tArenaBlock) + room));
     if (block == nullptr) return nullptr;
@@ -191,17 +195,41 @@ char* ArenaAllocate(tIniParser* parser, size_t size) {
   return place;
 }
 
-// Grows an array by doubling; false when out of memory or out of numbers.
+// How often a byte occurs in text[0, length).
+size_t CountByte(const char* text, size_t length, char byte) {
+  size_t count = 0;
+  const char* end = text + length;
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, byte, static_cast<size_t>(end - p)))) != nullptr;
+       ++p) {
+    ++count;
+  }
+  return count;
+}
+
+// Room for every section and key the text can hold: each header has a "[",
+// each key line a "=". The arrays never grow during the parse.
+bool AllocateRecords(tIniParser* parser, const char* text, size_t length) {
+  size_t sections = CountByte(text, length, '[');
+  size_t keys = CountByte(text, length, '=');
+  if (sections > kMostRecords) sections = kMostRecords;
+  if (keys > kMostRecords) keys = kMostRecords;
+  parser->sections = static_cast<tIniSection*>(std::malloc((sections == 0 ? 1 : sections) * sizeof(tIniSection)));
+  parser->keys = static_cast<tIniKey*>(std::malloc((keys == 0 ? 1 : keys) * sizeof(tIniKey)));
+  parser->sectionCapacity = parser->sections == nullptr ? 0 : sections;
+  parser->keyCapacity = parser->keys == nullptr ? 0 : keys;
+  return parser->sections != nullptr && parser->keys != nullptr;
+}
+
+// Gives back what the counts overestimated by much (a "=" inside values, a
+// "[" in a comment). The arrays may move: records refer to each other by
+// position only.
 template <typename tItem>
-bool Reserve(tItem*& items, size_t count, size_t& capacity, size_t first) {
-  if (count < capacity) return true;
-  if (count >= kMostRecords) return false;
-  const size_t grown = capacity == 0 ? first : capacity * 2;
-  void* moved = std::realloc(items, grown * sizeof(tItem));
-  if (moved == nullptr) return false;
+void ShrinkRecords(tItem*& items, size_t count, size_t& capacity) {
+  if (capacity <= 2 * count + 16) return;
+  void* moved = std::realloc(items, (count == 0 ? 1 : count) * sizeof(tItem));
+  if (moved == nullptr) return;
   items = static_cast<tItem*>(moved);
-  capacity = grown;
-  return true;
+  capacity = count;
 }
 
 // ---- The index ----------------------------------------------------------------
@@ -323,7 +351,7 @@ int32_t AddSection(tParseState& state, char* name, size_t length) {
     state.receiving = existing & ~kSectionRecord;
     return 0;
   }
-  if (!Reserve(parser->sections, parser->sectionCount, parser->sectionCapacity, 8)) return kIniErrorOutOfMemory;
+  if (parser->sectionCount == parser->sectionCapacity) return kIniErrorOutOfMemory;
   parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0};
   const auto section = static_cast<uint32_t>(++parser->sectionCount);
   parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
@@ -344,7 +372,7 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
     key.flags = (key.flags & ~kKeyHasBackslash) | flags;
     return 0;
   }
-  if (!Reserve(parser->keys, parser->keyCount, parser->keyCapacity, 16)) return kIniErrorOutOfMemory;
+  if (parser->keyCount == parser->keyCapacity) return kIniErrorOutOfMemory;
   const auto position = static_cast<uint32_t>(parser->keyCount++);
   const bool mayContinue = HasContinuationMarker(name, nameLength);
   parser->keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
@@ -586,8 +614,11 @@ int32_t ParseOwnText(tIniParser* parser, size_t length) {
   size_t start = 0;
   const int32_t encoding = TextStart(reinterpret_cast<const unsigned char*>(parser->text), length, &start);
   if (encoding < 0) return encoding;
+  if (!AllocateRecords(parser, parser->text + start, length - start)) return kIniErrorOutOfMemory;
   tParseState state{parser, 0, false};
   int32_t result = ReadLines(state, parser->text, start, length);
+  ShrinkRecords(parser->sections, parser->sectionCount, parser->sectionCapacity);
+  ShrinkRecords(parser->keys, parser->keyCount, parser->keyCapacity);
   if (state.continuationSeen) {
     const int32_t joined = JoinContinuations(parser);
     if (result >= 0) result = joined;
@@ -596,12 +627,15 @@ int32_t ParseOwnText(tIniParser* parser, size_t length) {
   return result < 0 ? result : 0;
 }
 
-// Reads the open file to its end into the parser's text: one read when the
-// file still has the size it had when opened, more when it grew meanwhile; a
-// file that shrank ends earlier. What was read before a read error is kept.
-int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t size, size_t* length) {
-  if (size > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
-  size_t capacity = static_cast<size_t>(size) + 2;  // a byte to see growth, and the terminator
+// Reads the open file to its end into the parser's text. With the size known
+// from the opening, one read takes it all while the size holds; otherwise a
+// first read of kFirstRead bytes takes most descriptions, and a larger file
+// asks its size then. A file that grew meanwhile is read on, one that shrank
+// ends earlier. What was read before a read error is kept.
+int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64_t* sizeWhenOpened, size_t* length) {
+  if (sizeWhenOpened != nullptr && *sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
+  // One byte more than expected tells growth; one more holds the terminator.
+  size_t capacity = sizeWhenOpened != nullptr ? static_cast<size_t>(*sizeWhenOpened) + 2 : kFirstRead + 1;
   parser->text = static_cast<char*>(std::malloc(capacity));
   if (parser->text == nullptr) return kIniErrorOutOfMemory;
   size_t used = 0;
@@ -615,17 +649,18 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t siz
     }
     used += static_cast<size_t>(got);
     if (static_cast<size_t>(got) < wanted) break;
-    if (capacity > SIZE_MAX / 2) {
+    size_t grown = capacity > SIZE_MAX / 2 ? 0 : capacity * 2;
+    uint64_t size = 0;
+    if (nQXKAVO000::OsGetFileSize(file, &size) && size < SIZE_MAX / 2 - 2 && size + 2 > grown) {
+      grown = static_cast<size_t>(size) + 2;
+    }
+    auto moved = grown == 0 ? nullptr : static_cast<char*>(std::realloc(parser->text, grown));
+    if (moved == nullptr) {
       result = kIniErrorOutOfMemory;
       break;
     }
-    auto grown = static_cast<char*>(std::realloc(parser->text, capacity * 2));
-    if (grown == nullptr) {
-      result = kIniErrorOutOfMemory;
-      break;
-    }
-    parser->text = grown;
-    capacity *= 2;
+    parser->text = moved;
+    capacity = grown;
   }
   parser->text[used] = '\0';
   *length = used;
@@ -686,18 +721,19 @@ int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   FreeContent(parser);
   const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(path);
   if (file == nQXKAVO000::kNoFile) return kIniErrorOpen;
-  uint64_t size = 0;
-  if (!nQXKAVO000::OsGetFileSize(file, &size)) size = 0;
-  const int32_t result = ParseIniOpenFile(parser, file, size);
+  size_t length = 0;
+  const int32_t read = ReadWholeFile(parser, file, nullptr, &length);
   nQXKAVO000::OsCloseFile(file);
-  return result;
+  if (parser->text == nullptr) return read;
+  const int32_t parsed = ParseOwnText(parser, length);
+  return read < 0 ? read : parsed;
 }
 
 int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t sizeWhenOpened) {
   if (parser == nullptr || file == nQXKAVO000::kNoFile) return kIniErrorOpen;
   FreeContent(parser);
   size_t length = 0;
-  const int32_t read = ReadWholeFile(parser, file, sizeWhenOpened, &length);
+  const int32_t read = ReadWholeFile(parser, file, &sizeWhenOpened, &length);
   if (parser->text == nullptr) return read;
   const int32_t parsed = ParseOwnText(parser, length);
   return read < 0 ? read : parsed;
