@@ -1,5 +1,6 @@
 #include "source/cPxiSentrelDevice.h"
 
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -14,11 +15,6 @@ namespace {
 constexpr char kThisSourceFile[] = "source\\cPxiSentrelDevice";
 constexpr char kFinderLibrary[] = "qxcmmu.dll";
 
-constexpr int32_t kNotSupported = -25001;
-constexpr int32_t kNotThisType = -25002;
-constexpr int32_t kInvalidIndex = -25004;
-constexpr int32_t kOutOfMemory = -52000;
-constexpr uint32_t kDeviceTypeMonitorModule = 0;
 constexpr uint32_t kRailKindCount = 4;
 
 // Attribute numbers of the finder library.
@@ -45,9 +41,8 @@ constexpr uint32_t kFanStatus = 0xF001051E;
 constexpr const char* kRailNames[kRailKindCount] = {"12V Backplane", "-12V Backplane", "5V Backplane",
                                                     "3.3V Backplane"};
 
-std::string NumberedName(const char* prefix, uint32_t index) {
-  return prefix + std::to_string(static_cast<uint32_t>(index + 1));
-}
+constexpr char kSensorNamePrefix[] = "Temp ";
+constexpr char kFanNamePrefix[] = "Fan ";
 
 struct tPciLocation {
   uint8_t bus;
@@ -104,7 +99,7 @@ iDevice* CreateSentrelDevice(const char* resourceName, uint32_t, tStatus& status
   try {
     uint64_t component = 0;
     if (!FindConfiguredComponent(nCfgApi::kKindPeripheralModule, resourceName, &component, status)) {
-      QX_RECORD(status, kNotThisType);
+      QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
       return nullptr;
     }
     tPciLocation location = {0, 0, 0};
@@ -129,7 +124,7 @@ iDevice* CreateSentrelDevice(const char* resourceName, uint32_t, tStatus& status
     }
     return device;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return nullptr;
 }
@@ -144,7 +139,7 @@ void DescribeSentrelDevices(const char* categoryName, std::list<std::string>& re
     library->GetComponentList(nCfgApi::kKindPeripheralModule, components, status);
     if (HoldsError(status)) return;
     if (components.empty()) {
-      QX_RECORD(status, kNotThisType);
+      QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
       return;
     }
     for (uint64_t component : components) {
@@ -157,95 +152,89 @@ void DescribeSentrelDevices(const char* categoryName, std::list<std::string>& re
       resourceNames.push_back(name);
     }
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
 // ---------------------------------------------------------------------------
 // Attributes
 
-void cPxiSentrelDevice::GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) {
-  if (HoldsError(status)) return;
-  try {
-    switch (attributeId) {
-      case 0x1000: ReadChassisModel(value, status); break;
-      case 0x200: finder_->GetItemStringAttribute(item_, nItem::kIdentification1, value, status); break;
-      case 0x201:
-      case 0x202: finder_->GetItemStringAttribute(item_, nItem::kIdentification2, value, status); break;
-      case 0x601: value = index < kRailKindCount ? kRailNames[index] : ""; break;
-      case 0x5005: value = NumberedName("Temp ", index); break;
-      case 0x6005: value = NumberedName("Fan ", index); break;
-      default: QX_RECORD(status, kNotSupported); break;
-    }
-  } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+// The rail kinds and names are the four backplane rails, whatever number of
+// rails the finder reports; sensor and fan names are not bounded.
+const tAttribute cPxiSentrelDevice::kAttributeRows[] = {
+    STR<&cPxiSentrelDevice::ReadChassisModel>(QXHALVEK_ATTR_MODEL),
+    STR<&cPxiSentrelDevice::ReadItemText<nItem::kIdentification1>>(QXHALVEK_ATTR_CMC_ID_STRING_1),
+    STR<&cPxiSentrelDevice::ReadItemText<nItem::kIdentification2>>(QXHALVEK_ATTR_CMC_ID_STRING_2),
+    STR<&cPxiSentrelDevice::ReadItemText<nItem::kIdentification2>>(QXHALVEK_ATTR_CMC_ID_STRING_3),
+    STR<&cPxiSentrelDevice::ReadRailName>(QXHALVEK_ATTR_RAIL_NAME),
+    STR<&cPxiSentrelDevice::ReadNumberedName<kSensorNamePrefix>>(QXHALVEK_ATTR_SENSOR_NAME),
+    STR<&cPxiSentrelDevice::ReadNumberedName<kFanNamePrefix>>(QXHALVEK_ATTR_FAN_NAME),
+    U32<&cPxiSentrelDevice::ReadConstant<QXHALVEK_DEVICE_TYPE_MONITOR_MODULE>>(QXHALVEK_ATTR_DEVICE_TYPE),
+    U32<&cPxiSentrelDevice::ReadIndex>(QXHALVEK_ATTR_RAIL_KIND, tGroup::kRailKinds),  // kinds follow the indexes
+    U32<&cPxiSentrelDevice::ReadConstant<QXHALVEK_SENSOR_INTAKE>>(QXHALVEK_ATTR_SENSOR_LOCATION),  // every sensor
+    U32<&cPxiSentrelDevice::ReadItemU32<nItem::kRailCount>>(QXHALVEK_ATTR_RAIL_COUNT),
+    U32<&cPxiSentrelDevice::ReadItemU32<nItem::kSensorCount>>(QXHALVEK_ATTR_SENSOR_COUNT),
+    U32<&cPxiSentrelDevice::ReadItemU32<nItem::kFanCount>>(QXHALVEK_ATTR_FAN_COUNT),
+    U32<&cPxiSentrelDevice::ReadIndexedItemU32<nItem::kFanSpeed>>(QXHALVEK_ATTR_FAN_SPEED, tGroup::kFans),
+    U32<&cPxiSentrelDevice::ReadIndexedItemU32<nItem::kFanStatus>>(QXHALVEK_ATTR_FAN_STATUS, tGroup::kFans),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kRailVoltage>>(QXHALVEK_ATTR_RAIL_VOLTAGE, tGroup::kRails),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kRailNominal>>(QXHALVEK_ATTR_RAIL_NOMINAL, tGroup::kRails),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kRailUpperLimit>>(QXHALVEK_ATTR_RAIL_UPPER_LIMIT,
+                                                                        tGroup::kRails),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kRailLowerLimit>>(QXHALVEK_ATTR_RAIL_LOWER_LIMIT,
+                                                                        tGroup::kRails),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kUpperThreshold>>(QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD,
+                                                                        tGroup::kSensors),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kLowerThreshold>>(QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD,
+                                                                        tGroup::kSensors),
+    D64<&cPxiSentrelDevice::ReadIndexedItemD64<nItem::kTemperature>>(QXHALVEK_ATTR_SENSOR_TEMPERATURE,
+                                                                     tGroup::kSensors),
+};
+const tAttributeTable cPxiSentrelDevice::kAttributeTable = {
+    kAttributeRows, std::size(kAttributeRows), Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64}), 0};
+
+const tAttributeTable* cPxiSentrelDevice::Attributes() const { return &kAttributeTable; }
+
+uint32_t cPxiSentrelDevice::GroupCount(tGroup group, tStatus& status) {
+  uint32_t countAttribute = 0;
+  switch (group) {
+    case tGroup::kRailKinds: return kRailKindCount;
+    case tGroup::kRails: countAttribute = nItem::kRailCount; break;
+    case tGroup::kSensors: countAttribute = nItem::kSensorCount; break;
+    case tGroup::kFans: countAttribute = nItem::kFanCount; break;
+    default: return 0;
   }
+  uint32_t count = 0;
+  finder_->GetItemU32Attribute(item_, countAttribute, &count, status);
+  return count;
 }
 
-void cPxiSentrelDevice::GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  uint32_t result = 0;
-  switch (attributeId) {
-    case 0x1001: *value = kDeviceTypeMonitorModule; return;
-    case 0x600:
-      if (index >= kRailKindCount) {
-        QX_RECORD(status, kInvalidIndex);
-      } else {
-        *value = index;  // rail kinds follow the rail indexes
-      }
-      return;
-    case 0x5004: *value = 0; return;  // every sensor counts as an intake sensor
-    case 0x4000: finder_->GetItemU32Attribute(item_, nItem::kRailCount, &result, status); break;
-    case 0x5000: finder_->GetItemU32Attribute(item_, nItem::kSensorCount, &result, status); break;
-    case 0x6000: finder_->GetItemU32Attribute(item_, nItem::kFanCount, &result, status); break;
-    case 0x6001:
-      if (CheckIndex(nItem::kFanCount, index, status)) {
-        finder_->GetItemU32Attribute(item_, nItem::kFanSpeed + index, &result, status);
-      }
-      break;
-    case 0x6002:
-      if (CheckIndex(nItem::kFanCount, index, status)) {
-        finder_->GetItemU32Attribute(item_, nItem::kFanStatus + index, &result, status);
-      }
-      break;
-    default: QX_RECORD(status, kNotSupported); return;
-  }
-  if (!HoldsError(status)) *value = result;
+void cPxiSentrelDevice::ReadRailName(uint32_t rail, std::string& value, tStatus&) {
+  value = rail < kRailKindCount ? kRailNames[rail] : "";
 }
 
-void cPxiSentrelDevice::GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  uint32_t countAttribute = nItem::kRailCount;
-  uint32_t base = 0;
-  switch (attributeId) {
-    case 0x4001: base = nItem::kRailVoltage; break;
-    case 0x4002: base = nItem::kRailNominal; break;
-    case 0x4003: base = nItem::kRailUpperLimit; break;
-    case 0x4004: base = nItem::kRailLowerLimit; break;
-    case 0x5001: countAttribute = nItem::kSensorCount, base = nItem::kUpperThreshold; break;
-    case 0x5002: countAttribute = nItem::kSensorCount, base = nItem::kLowerThreshold; break;
-    case 0x5003: countAttribute = nItem::kSensorCount, base = nItem::kTemperature; break;
-    default: QX_RECORD(status, kNotSupported); return;
-  }
-  if (!CheckIndex(countAttribute, index, status)) return;
-  double result = 0.0;
-  finder_->GetItemDoubleAttribute(item_, base + index, &result, status);
-  if (!HoldsError(status)) *value = result;
+template <uint32_t kItemAttribute>
+void cPxiSentrelDevice::ReadItemText(std::string& value, tStatus& status) {
+  finder_->GetItemStringAttribute(item_, kItemAttribute, value, status);
+}
+
+template <uint32_t kItemAttribute>
+void cPxiSentrelDevice::ReadItemU32(uint32_t* value, tStatus& status) {
+  finder_->GetItemU32Attribute(item_, kItemAttribute, value, status);
+}
+
+template <uint32_t kItemAttributeBase>
+void cPxiSentrelDevice::ReadIndexedItemU32(uint32_t index, uint32_t* value, tStatus& status) {
+  finder_->GetItemU32Attribute(item_, kItemAttributeBase + index, value, status);
+}
+
+template <uint32_t kItemAttributeBase>
+void cPxiSentrelDevice::ReadIndexedItemD64(uint32_t index, double* value, tStatus& status) {
+  finder_->GetItemDoubleAttribute(item_, kItemAttributeBase + index, value, status);
 }
 
 void cPxiSentrelDevice::GetResourceName(std::string& name, tStatus& status) {
   ReadComponentText(Component(), nCfgApi::kAttributeResourceName, name, status);
-}
-
-bool cPxiSentrelDevice::CheckIndex(uint32_t countAttribute, uint32_t index, tStatus& status) {
-  uint32_t count = 0;
-  finder_->GetItemU32Attribute(item_, countAttribute, &count, status);
-  if (HoldsError(status)) return false;
-  if (index >= count) {
-    QX_RECORD(status, kInvalidIndex);
-    return false;
-  }
-  return true;
 }
 
 // The model of the chassis that holds the module, not of the module.

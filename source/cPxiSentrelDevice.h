@@ -27,15 +27,30 @@ class cPxiSentrelDevice : public iDevice {
   // Opens the item for measurement access.
   void Open(tStatus& status);
 
-  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override;
-  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override;
-  void GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) override;
   void GetResourceName(std::string& name, tStatus& status) override;
 
+ protected:
+  const tAttributeTable* Attributes() const override;
+  // The rail, sensor and fan counts as the finder reports them, and the four
+  // rail kinds.
+  uint32_t GroupCount(tGroup group, tStatus& status) override;
+
  private:
-  // Reads the group's count and records -25004 when index is at or above it.
-  bool CheckIndex(uint32_t countAttribute, uint32_t index, tStatus& status);
+  static const tAttribute kAttributeRows[];
+  static const tAttributeTable kAttributeTable;
+
   void ReadChassisModel(std::string& value, tStatus& status);
+  void ReadRailName(uint32_t rail, std::string& value, tStatus& status);
+  // The item's attribute of that number.
+  template <uint32_t kItemAttribute>
+  void ReadItemText(std::string& value, tStatus& status);
+  template <uint32_t kItemAttribute>
+  void ReadItemU32(uint32_t* value, tStatus& status);
+  // The item's attribute numbered from that base by the index.
+  template <uint32_t kItemAttributeBase>
+  void ReadIndexedItemU32(uint32_t index, uint32_t* value, tStatus& status);
+  template <uint32_t kItemAttributeBase>
+  void ReadIndexedItemD64(uint32_t index, double* value, tStatus& status);
 
   uint64_t item_;
   cFinderWrapper* finder_;

@@ -232,11 +232,6 @@ void cPxieCypressChassisDevice::ReadIdentification(std::string& value, tStatus& 
   value.assign(reinterpret_cast<const char*>(buffer.data()), length);
 }
 
-template <const char* kPrefix>
-void cPxieCypressChassisDevice::ReadNumberedName(uint32_t index, std::string& value, tStatus&) {
-  value = kPrefix + std::to_string(static_cast<uint32_t>(index + 1));
-}
-
 void cPxieCypressChassisDevice::ReadRailNominal(uint32_t rail, double* value, tStatus&) {
   *value = kRails[rail].nominal;
 }

@@ -53,8 +53,6 @@ class cPxieCypressChassisDevice : public iDevice {
   void ReadModel(std::string& value, tStatus& status);
   template <uint8_t kCommand>
   void ReadIdentification(std::string& value, tStatus& status);
-  template <const char* kPrefix>
-  void ReadNumberedName(uint32_t index, std::string& value, tStatus& status);
   void ReadRailVoltage(uint32_t rail, double* value, tStatus& status);
   void ReadRailNominal(uint32_t rail, double* value, tStatus& status);
   template <bool kUpper>

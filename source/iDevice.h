@@ -94,6 +94,11 @@ class iDevice {
     *value = kValue;
   }
   void ReadIndex(uint32_t index, uint32_t* value, tStatus&) { *value = index; }
+  // The prefix followed by index + 1 ("Fan 1" for index 0).
+  template <const char* kPrefix>
+  void ReadNumberedName(uint32_t index, std::string& value, tStatus&) {
+    value = kPrefix + std::to_string(static_cast<uint32_t>(index + 1));
+  }
 
   // The device class's attributes; none by default (every operation -52002).
   virtual const tAttributeTable* Attributes() const { return nullptr; }
