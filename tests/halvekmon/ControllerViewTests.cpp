@@ -107,5 +107,17 @@ TEST_F(ControllerView, TableSaysWhatCannotBeReadInWords) {
   EXPECT_THAT(Line(run.out, "Core voltage:"), HasSubstr(" (-"));
 }
 
+TEST_F(ControllerView, ProcessorLoadsMakeOneSummaryRowUnlessEachIsAskedFor) {
+  const std::string folded = RunHalvekmon({"LOCALHOST"}).out;
+  // A count, average and highest, or (under Wine) the count and why they cannot be read.
+  EXPECT_THAT(Line(folded, "processor load:"), HasSubstr(" processor"));
+  EXPECT_EQ(folded.find("\ncpu0"), std::string::npos) << folded;
+  EXPECT_THAT(folded, HasSubstr("\ntotal load:"));
+
+  const std::string each = RunHalvekmon({"LOCALHOST", "--per-cpu"}).out;
+  EXPECT_THAT(each, HasSubstr("\ncpu0"));
+  EXPECT_EQ(Line(each, "processor load:"), "");
+}
+
 }  // namespace
 }  // namespace qxtest

@@ -155,6 +155,22 @@ void UnreadableAndTooHot(json& model) {
   RailLow(model);
 }
 void FanCountUnreadable(json& model) { model["cmc"][0]["attributes"]["0x20000200"] = {{"error", -319005}}; }
+// The -12 V rail's limits as hardware that names them by magnitude gives them:
+// the lower limit above the upper one.
+void InvertedLimits(json& model, double volts) {
+  model["finder"][0]["attributes"]["0xF0010460"][1] = -11.4;  // lower limit
+  model["finder"][0]["attributes"]["0xF001046A"][1] = -12.6;  // upper limit
+  model["finder"][0]["attributes"]["0xF001044C"][1] = volts;
+}
+void InvertedLimitsInside(json& model) { InvertedLimits(model, -12.01); }
+void InvertedLimitsBelow(json& model) { InvertedLimits(model, -12.9); }
+void InvertedLimitsAbove(json& model) { InvertedLimits(model, -11.1); }
+void RailLimitUnreadable(json& model) { model["cmc"][0]["attributes"]["0x40500105"][0] = {{"error", -1234}}; }
+void ThresholdUnreadable(json& model) { model["finder"][0]["attributes"]["0xF00104C4"] = {0.0, {{"error", -1234}}}; }
+void UnreadableLimitAndTooHot(json& model) {
+  RailLimitUnreadable(model);
+  ExhaustTooHot(model);
+}
 
 const tExitCase kExitCases[] = {
     {"AllOk", Unchanged, 0, 1, "temperature", "Exhaust", "ok"},
@@ -166,6 +182,12 @@ const tExitCase kExitCases[] = {
     {"FanStopped", FanStopped, 2, 1, "fan", "Fan 1", "fan stopped"},
     {"OutOfLimitsOutranksUnreadable", UnreadableAndTooHot, 2, 0, "rail", "12V Backplane", "low"},
     {"UnreadableFanCountWarns", FanCountUnreadable, 1, 1, "temperature", "Intake", "ok"},
+    {"InvertedLimitsAllowTheBandBetween", InvertedLimitsInside, 0, 0, "rail", "-12V Backplane", "ok"},
+    {"InvertedLimitsValueBelowBoth", InvertedLimitsBelow, 2, 0, "rail", "-12V Backplane", "low"},
+    {"InvertedLimitsValueAboveBoth", InvertedLimitsAbove, 2, 0, "rail", "-12V Backplane", "high"},
+    {"UnreadableRailLimitWarns", RailLimitUnreadable, 1, 1, "rail", "12V", "limit unreadable"},
+    {"UnreadableThresholdWarns", ThresholdUnreadable, 1, 0, "temperature", "Temp 2", "limit unreadable"},
+    {"OutOfLimitsOutranksUnreadableLimit", UnreadableLimitAndTooHot, 2, 1, "rail", "12V", "limit unreadable"},
 };
 
 void PrintTo(const tExitCase& exitCase, std::ostream* out) { *out << exitCase.name; }
@@ -195,7 +217,7 @@ TEST_F(HalvekmonTest, UnreadableValueIsNullWithItsCodeAndLeftOutOfPrometheus) {
   const json& exhaust = FindReading(document["parts"][1], "temperature", "Exhaust");
   EXPECT_TRUE(exhaust.at("value").is_null());
   EXPECT_EQ(exhaust.at("code"), -319003);
-  EXPECT_EQ(exhaust.at("text"), "error reported by a vendor library");
+  EXPECT_EQ(exhaust.at("text"), "error reported by the chassis management controller library qxcmcapi");
   EXPECT_DOUBLE_EQ(exhaust.at("upper_threshold").at("value").get<double>(), 80.0);
 
   const std::string exposition = RunHalvekmon(With(kSteadyParts, {"--format", "prometheus"})).out;
@@ -272,13 +294,113 @@ TEST_F(HalvekmonTest, AnAbsurdItemCountIsCutShort) {
 
 // ---- Parts that cannot be opened, and the configured parts -----------------
 
-TEST_F(HalvekmonTest, UnknownResourceNamesItselfAndItsCode) {
+// The status column of each reading row of a part's block, in characters
+// as a terminal shows them: all the same when the columns are aligned.
+std::vector<size_t> StatusColumns(const std::string& table, const std::vector<std::string>& labels) {
+  std::vector<size_t> columns;
+  for (const std::string& label : labels) {
+    const size_t start = table.find("\n" + label + ":");
+    if (start == std::string::npos) throw std::runtime_error("no row " + label);
+    const std::string line = table.substr(start + 1, table.find('\n', start + 1) - start - 1);
+    const size_t status = line.find_first_not_of(' ', line.find(")  ") + 1);
+    size_t shown = 0;
+    for (size_t i = 0; i < status; ++i) shown += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 ? 1 : 0;
+    columns.push_back(shown);
+  }
+  return columns;
+}
+
+TEST_F(HalvekmonTest, UnreadableLimitIsSaidInTheStatusColumnWithColumnsAligned) {
+  json model = SteadyModel();
+  RailLimitUnreadable(model);
+  UseModel(model);
+  const tToolRun run = RunHalvekmon({"--network", "10.1.2.3"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_THAT(run.out, HasSubstr("(min = +11.40 V, max = n/a, nominal = +12.00 V)  "));
+  EXPECT_THAT(run.out, HasSubstr(" max unreadable: error reported by the chassis management controller library "
+                                 "qxcmcapi (-1234)\n"));
+  const std::vector<size_t> columns = StatusColumns(run.out, {"12V", "-12V", "Intake", "Fan 1"});
+  EXPECT_THAT(columns, ::testing::Each(columns.front())) << run.out;
+}
+
+TEST_F(HalvekmonTest, NameInNoConfigurationIsSaidSo) {
   UseModel(SteadyModel());
   const tToolRun run = RunHalvekmon({"NOSUCHCHASSIS"});
   EXPECT_EQ(run.exitStatus, 3);
-  EXPECT_EQ(run.err, "halvekmon: NOSUCHCHASSIS: cannot open: not supported or not enabled (-25001)\n");
-  EXPECT_EQ(run.out, "NOSUCHCHASSIS\nCannot open: not supported or not enabled (-25001)\n");
+  EXPECT_EQ(run.err, "halvekmon: NOSUCHCHASSIS: no such resource in the PXI configuration\n");
+  EXPECT_EQ(run.out, "NOSUCHCHASSIS\nCannot open: no such resource in the PXI configuration\n");
+  const json document = json::parse(RunHalvekmon({"NOSUCHCHASSIS", "--format", "json"}).out);
+  EXPECT_EQ(document["parts"][0].at("code"), -25001);
+  EXPECT_EQ(document["parts"][0].at("text"), "no such resource in the PXI configuration");
+
+  // A configured part that no device type claims keeps the library's words.
+  const tToolRun unclaimed = RunHalvekmon({"PXI2Slot4"});
+  EXPECT_EQ(unclaimed.err, "halvekmon: PXI2Slot4: cannot open: not supported or not enabled (-25001)\n");
 }
+
+TEST_F(HalvekmonTest, NetworkAddressThatIsNoConfiguredNameOpensOverTheNetwork) {
+  UseModel(SteadyModel());
+  const tToolRun run = RunHalvekmon({"10.1.2.3", "--format", "json"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = json::parse(run.out);
+  const json& part = document["parts"][0];
+  EXPECT_EQ(part.at("open_options"), 128);
+  EXPECT_EQ(part.at("up"), true);
+  EXPECT_EQ(part.at("management"), "stellaris");
+  EXPECT_EQ(part.at("fans_settable"), true);
+}
+
+// Codes outside the library's own table name the vendor library that
+// returned them: the one that serves that reading on that kind of part.
+struct tVendorCase {
+  const char* name;
+  void (*change)(json& model);
+  int part;  // 0 the module, 1 the network chassis
+  const char* field;
+  const char* text;
+};
+
+void CmcReadFails(json& model) { model["cmc"][0]["attributes"]["0x40100002"][0] = {{"error", -1234}}; }
+void FinderReadFails(json& model) {
+  model["faults"]["nQXTORVELFINDER100_getDoubleAttribute"] = {{{"result", -4711}, {"attribute", "0xF00104B0"}}};
+}
+void ContainingChassisFails(json& model) {
+  model["faults"]["QxPxiCfgApi_GetContainingChassis"] = {{{"result", -1074}, {"status", {{"code", -1074}}}}};
+}
+void CmcUnreachable(json& model) {
+  model["faults"]["QxCmcApi_OpenSession"] = {{{"result", -319006}, {"address", "10.1.2.3"}}};
+}
+
+const tVendorCase kVendorCases[] = {
+    {"CmcReading", CmcReadFails, 1, "Intake", "error reported by the chassis management controller library qxcmcapi"},
+    {"FinderReading", FinderReadFails, 0, "Temp 1", "error reported by the monitor module finder library qxcmmu"},
+    {"ModuleChassisModel", ContainingChassisFails, 0, "model",
+     "error reported by the PXI configuration library qxpxicfgapi"},
+    {"NetworkOpen", CmcUnreachable, 1, "open",
+     "error reported by the PXI configuration library qxpxicfgapi or the chassis management controller library "
+     "qxcmcapi"},
+};
+
+void PrintTo(const tVendorCase& vendorCase, std::ostream* out) { *out << vendorCase.name; }
+
+class VendorCodeTest : public HalvekmonTest, public ::testing::WithParamInterface<tVendorCase> {};
+
+TEST_P(VendorCodeTest, NamesTheLibraryThatReturnedIt) {
+  json model = SteadyModel();
+  GetParam().change(model);
+  UseModel(model);
+  const json document = json::parse(RunHalvekmon(With(kSteadyParts, {"--format", "json"})).out);
+  const json& part = document["parts"][GetParam().part];
+  const std::string field = GetParam().field;
+  const json& status = field == "open"    ? part
+                       : field == "model" ? part.at("attributes").at("model")
+                                          : FindReading(part, "temperature", field);
+  EXPECT_NE(status.at("code").get<int>(), 0);
+  EXPECT_EQ(status.at("text"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, VendorCodeTest, ::testing::ValuesIn(kVendorCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HalvekmonTest, OnePartFailingLeavesTheOthersShown) {
   json model = SteadyModel();
@@ -286,7 +408,9 @@ TEST_F(HalvekmonTest, OnePartFailingLeavesTheOthersShown) {
   UseModel(model);
   const tToolRun run = RunHalvekmon(With(kSteadyParts, {"--format", "json"}));
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, "halvekmon: 10.1.2.3: cannot open: error reported by a vendor library (-319006)\n");
+  EXPECT_EQ(run.err,
+            "halvekmon: 10.1.2.3: cannot open: error reported by the PXI configuration library qxpxicfgapi or the "
+            "chassis management controller library qxcmcapi (-319006)\n");
   const json document = json::parse(run.out);
   EXPECT_EQ(document["parts"][0].at("up"), true);
   EXPECT_EQ(document["parts"][0].at("readings").size(), 4u + 2u + 2u);
@@ -311,39 +435,131 @@ TEST_F(HalvekmonTest, DefaultViewShowsTheControllerAndEveryConfiguredPart) {
   EXPECT_THAT(table.out, HasSubstr("PXI2Slot4\nNot monitored: not supported or not enabled (-25001)\n"));
 }
 
+// A listed part that every device type declines is not monitored, whether the
+// open ends with -25001 or, when the network is allowed and the name cannot
+// be an address, with -25004; a listed part whose open fails is a warning.
+TEST_F(HalvekmonTest, ListedPartsNoTypeClaimsAreToldFromPartsThatFail) {
+  json model = SteadyModel();
+  model["components"][2]["resourceName"] = "PXI2Slot4/DMM";
+  model["faults"]["nQXTORVELFINDER100_openDevice"] = {{{"result", -4711}}};
+  UseModel(model);
+  const struct {
+    const char* options;
+    const char* row;
+  } cases[] = {{"0", "\nPXI2Slot4/DMM\nNot monitored: not supported or not enabled (-25001)\n"},
+               {"0x80", "\nPXI2Slot4/DMM\nNot monitored: invalid argument, index or resource name (-25004)\n"}};
+  for (const auto& testCase : cases) {
+    const tToolRun run = RunHalvekmon({"--options", testCase.options});
+    SCOPED_TRACE(testCase.options);
+    EXPECT_THAT(run.out, HasSubstr(testCase.row));
+    EXPECT_THAT(run.out, HasSubstr("\nPXI2Slot9\nCannot open: error reported by "));
+    EXPECT_THAT(run.err, ::testing::Not(HasSubstr("PXI2Slot4")));
+  }
+  const json document = json::parse(RunHalvekmon({"--options", "0x80", "--format", "json"}).out);
+  EXPECT_EQ(document["parts"][3].at("code"), -25004);
+}
+
 TEST_F(HalvekmonTest, ConfigurationLibraryFailureIsReported) {
   json model = SteadyModel();
   model["faults"]["QxPxiCfgApi_Initialize"] = {{{"result", -1074}}};
   UseModel(model);
   const tToolRun run = RunHalvekmon({});
   EXPECT_EQ(run.exitStatus, 3);
-  EXPECT_THAT(run.err, HasSubstr("halvekmon: LOCALHOST: cannot open: error reported by a vendor library (-1074)\n"));
+  EXPECT_THAT(run.err, HasSubstr("halvekmon: LOCALHOST: cannot open: error reported by the PXI configuration library "
+                                 "qxpxicfgapi or the SMBus library qxsmbus (-1074)\n"));
   EXPECT_THAT(run.err, HasSubstr("halvekmon: configured parts not all listed: the PXI configuration library did not "
-                                 "start: error reported by a vendor library (-1074)\n"));
+                                 "start: error reported by the PXI configuration library qxpxicfgapi (-1074)\n"));
 }
 
 // ---- Fan settings --------------------------------------------------------------
 
-TEST_F(HalvekmonTest, SetWritesTheFanSetpointAndReadsItBack) {
+TEST_F(HalvekmonTest, SetTakesTheFanAsTheTableNamesItAndShowsOldAndNew) {
   UseModel(SteadyModel());
-  const tToolRun percent = RunHalvekmon({"--network", "10.1.2.3", "--set", "10.1.2.3", "fan", "1", "percent", "25"});
+  // A network address is opened over the network without --network.
+  const tToolRun percent = RunHalvekmon({"--set", "10.1.2.3", "fan", "2", "percent", "25"});
   EXPECT_EQ(percent.exitStatus, 0) << percent.err;
-  EXPECT_EQ(percent.out, "10.1.2.3 fan 1 (Fan 2): wrote setpoint 25 %, reads back setpoint 25 %\n");
-  const tToolRun setting = RunHalvekmon({"--options", "0x80", "--set", "10.1.2.3", "fan", "2", "setting", "3"});
-  EXPECT_EQ(setting.exitStatus, 0) << setting.err;
-  EXPECT_EQ(setting.out, "10.1.2.3 fan 2 (Fan 3): wrote setting 3, reads back setting 3\n");
+  EXPECT_EQ(percent.out, "10.1.2.3 Fan 2: setpoint 50 % \u2192 25 %\n");
+  EXPECT_EQ(percent.err, "");
+  const tToolRun byName = RunHalvekmon({"--network", "10.1.2.3", "--set", "10.1.2.3", "fan", "fan 3", "setting", "full"});
+  EXPECT_EQ(byName.exitStatus, 0) << byName.err;
+  EXPECT_EQ(byName.out, "10.1.2.3 Fan 3: setting auto \u2192 full\n");
+  // The whole range is written: 100 % is the top of the setpoint range.
+  const tToolRun top = RunHalvekmon({"--set", "10.1.2.3", "fan", "1", "percent", "100"});
+  EXPECT_EQ(top.exitStatus, 0) << top.err;
+  EXPECT_EQ(top.out, "10.1.2.3 Fan 1: setpoint 50 % \u2192 100 %\n");
 }
 
-TEST_F(HalvekmonTest, SetThatTheChassisRefusesNamesResourceAndCode) {
+TEST_F(HalvekmonTest, SetInJsonGivesBeforeAndAfter) {
   UseModel(SteadyModel());
-  const tToolRun tooMuch = RunHalvekmon({"--network", "10.1.2.3", "--set", "10.1.2.3", "fan", "0", "percent", "101"});
-  EXPECT_EQ(tooMuch.exitStatus, 3);
-  EXPECT_EQ(tooMuch.err,
-            "halvekmon: 10.1.2.3 fan 0: cannot write setpoint 101 %: invalid argument, index or resource name (-25004)\n");
-  const tToolRun module = RunHalvekmon({"--set", "PXI2Slot9", "fan", "0", "percent", "50"});
-  EXPECT_EQ(module.exitStatus, 3);
-  EXPECT_THAT(module.err, HasSubstr("PXI2Slot9 fan 0: cannot write setpoint 50 %"));
-  EXPECT_THAT(module.err, HasSubstr("(-52002)"));
+  const tToolRun run = RunHalvekmon({"--format", "json", "--set", "10.1.2.3", "fan", "1", "setting", "1"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = json::parse(run.out);
+  EXPECT_EQ(document.at("exit_status"), 0);
+  const json& setting = document.at("settings").at(0);
+  EXPECT_EQ(setting.at("resource"), "10.1.2.3");
+  EXPECT_EQ(setting.at("open_options"), 128);
+  EXPECT_EQ(setting.at("fan"), 1);
+  EXPECT_EQ(setting.at("name"), "Fan 1");
+  EXPECT_EQ(setting.at("quantity"), "setting");
+  EXPECT_EQ(setting.at("requested"), 1);
+  EXPECT_EQ(setting.at("before").at("value"), 0);
+  EXPECT_EQ(setting.at("after").at("value"), 1);
+  EXPECT_EQ(setting.at("code"), 0);
+  EXPECT_EQ(setting.at("problem"), "");
+}
+
+struct tRefusedSetCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitStatus;
+  const char* message;
+};
+
+const tRefusedSetCase kRefusedSetCases[] = {
+    {"PercentAboveTheRange", {"--set", "10.1.2.3", "fan", "1", "percent", "101"}, 64,
+     "halvekmon: --set: percent must be a whole number from 0 to 100, got '101'\n"},
+    {"FanBeyondTheChassisFans", {"--set", "10.1.2.3", "fan", "4", "percent", "50"}, 64,
+     "halvekmon: 10.1.2.3: no fan 4 (its fans are 1 to 3: Fan 1, Fan 2, Fan 3)\n"},
+    {"FanNameTheChassisLacks", {"--set", "10.1.2.3", "fan", "Rear", "percent", "50"}, 64,
+     "halvekmon: 10.1.2.3: no fan 'Rear' (its fans are 1 to 3: Fan 1, Fan 2, Fan 3)\n"},
+    {"MonitorModule", {"--set", "PXI2Slot9", "fan", "1", "percent", "50"}, 3,
+     "halvekmon: PXI2Slot9: its fans are not settable: it is a chassis monitor module (only a Stellaris-managed "
+     "chassis's are)\n"},
+    {"NameInNoConfiguration", {"--set", "NOSUCHCHASSIS", "fan", "1", "percent", "50"}, 3,
+     "halvekmon: NOSUCHCHASSIS: no such resource in the PXI configuration\n"},
+};
+
+void PrintTo(const tRefusedSetCase& refusedCase, std::ostream* out) { *out << refusedCase.name; }
+
+class RefusedSetTest : public HalvekmonTest, public ::testing::WithParamInterface<tRefusedSetCase> {};
+
+TEST_P(RefusedSetTest, WritesNothingAndSaysWhy) {
+  UseModel(SteadyModel());
+  const tToolRun run = RunHalvekmon(GetParam().arguments);
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, ::testing::StartsWith(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RefusedSetTest, ::testing::ValuesIn(kRefusedSetCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(HalvekmonTest, SetThatTheControllerRefusesNamesTheCodeAndItsLibrary) {
+  json model = SteadyModel();
+  model["faults"]["QxCmcApi_SetAttributeU32"] = {{{"result", -319007}}};
+  UseModel(model);
+  const tToolRun run = RunHalvekmon({"--set", "10.1.2.3", "fan", "1", "percent", "30"});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.err,
+            "halvekmon: 10.1.2.3 Fan 1: cannot write setpoint 30 %: error reported by the chassis management "
+            "controller library qxcmcapi (-319007)\n");
+}
+
+TEST_F(HalvekmonTest, TableSaysWhichChassisHaveSettableFans) {
+  UseModel(SteadyModel());
+  const std::string table = RunHalvekmon(kSteadyParts).out;
+  EXPECT_THAT(table, HasSubstr("\nKind:           PXI Express chassis, Stellaris-managed (fans settable with --set)\n"));
+  EXPECT_THAT(table, HasSubstr("\nKind:           chassis monitor module\n"));
 }
 
 // ---- The command line ----------------------------------------------------------
@@ -357,8 +573,10 @@ TEST(HalvekmonCommandLine, VersionIsTheLibrarysVersion) {
 TEST(HalvekmonCommandLine, HelpDescribesOptionsAndExitStatuses) {
   const tToolRun run = RunHalvekmon({"--help"});
   EXPECT_EQ(run.exitStatus, 0);
-  for (const char* text : {"--network ADDRESS", "--options N", "--format FORMAT", "--watch SECONDS",
-                           "--set RESOURCE fan INDEX percent|setting VALUE", "Exit status: 0"}) {
+  for (const char* text : {"--network ADDRESS", "--options N", "--format FORMAT", "--watch SECONDS", "--per-cpu",
+                           "--set RESOURCE fan FAN percent|setting VALUE", "Exit status: 0", "auto     (0)",
+                           "QXHALVEK_REGISTRY", "QXSIM_SYSTEM", "0x40", "0x80", "halvekmon PXIChassis1",
+                           "halvekmon 192.168.10.42", "--set PXIChassis2 fan 1 percent"}) {
     EXPECT_THAT(run.out, HasSubstr(text));
   }
 }
@@ -371,17 +589,22 @@ struct tUsageCase {
 
 const tUsageCase kUsageCases[] = {
     {"UnknownOption", {"--colour"}, "--colour"},
-    {"UnknownFormat", {"--format", "xml"}, "xml"},
-    {"WatchOfZero", {"--watch", "0"}, "--watch"},
-    {"WatchNotANumber", {"--watch", "often"}, "--watch"},
-    {"NegativeOptions", {"--options", "-1"}, "--options"},
-    {"SetTooShort", {"--set", "PXI1", "fan", "0"}, "--set"},
-    {"SetNotAFan", {"--set", "PXI1", "rail", "0", "percent", "5"}, "expected \"fan\""},
-    {"SetBadQuantity", {"--set", "PXI1", "fan", "0", "speed", "5"}, "\"percent\" or \"setting\""},
-    {"SetBadIndex", {"--set", "PXI1", "fan", "first", "percent", "5"}, "fan index"},
-    {"SetNegativeValue", {"--set", "PXI1", "fan", "0", "percent", "-5"}, "value"},
-    {"SetWithWatch", {"--set", "PXI1", "fan", "0", "percent", "5", "--watch", "1"}, "--set goes alone"},
-    {"SetWithResources", {"PXI2", "--set", "PXI1", "fan", "0", "percent", "5"}, "--set goes alone"},
+    {"UnknownFormat", {"--format", "xml"}, "halvekmon: unknown format 'xml' (table, json, prometheus)\n"},
+    {"FormatByNumber", {"--format", "1"}, "halvekmon: unknown format '1' (table, json, prometheus)\n"},
+    {"WatchOfZero", {"--watch", "0"}, "halvekmon: --watch: seconds must be a number from 0.1 to 86400, got '0'\n"},
+    {"WatchNotANumber", {"--watch", "often"}, "--watch: seconds must be a number from 0.1 to 86400, got 'often'"},
+    {"TimeoutTooLong", {"--timeout", "7200"}, "--timeout: seconds must be a number from 0.1 to 3600, got '7200'"},
+    {"NegativeOptions", {"--options", "-1"}, "--options: N must be a whole number"},
+    {"SetTooShort", {"--set", "PXI1", "fan", "1"}, "--set"},
+    {"SetNotAFan", {"--set", "PXI1", "rail", "1", "percent", "5"}, "expected 'fan' after the resource, got 'rail'"},
+    {"SetBadQuantity", {"--set", "PXI1", "fan", "1", "speed", "5"}, "expected 'percent' or 'setting'"},
+    {"SetFanZero", {"--set", "PXI1", "fan", "0", "percent", "5"}, "fans are counted from 1"},
+    {"SetNegativeValue", {"--set", "PXI1", "fan", "1", "percent", "-5"}, "from 0 to 100, got '-5'"},
+    {"SetPercentAboveHundred", {"--set", "PXI1", "fan", "1", "percent", "150"}, "from 0 to 100, got '150'"},
+    {"SetSettingWithoutMeaning", {"--set", "PXI1", "fan", "1", "setting", "7"},
+     "setting must be auto (0), setpoint (1) or full (2), got '7'"},
+    {"SetWithWatch", {"--set", "PXI1", "fan", "1", "percent", "5", "--watch", "1"}, "--set goes alone"},
+    {"SetWithResources", {"PXI2", "--set", "PXI1", "fan", "1", "percent", "5"}, "--set goes alone"},
 };
 
 void PrintTo(const tUsageCase& usageCase, std::ostream* out) { *out << usageCase.name; }

@@ -25,6 +25,8 @@ eVerdict JudgeAgainstLimits(const tReading& reading) {
   if (hasLower && hasUpper && lower > upper) std::swap(lower, upper);
   if (hasLower && value < lower) return eVerdict::kLow;
   if (hasUpper && value > upper) return eVerdict::kHigh;
+  // Within the limits that could be read, but not known to be within all.
+  if (LimitUnreadable(reading.lower) || LimitUnreadable(reading.upper)) return eVerdict::kLimitUnreadable;
   return eVerdict::kOk;
 }
 
@@ -35,6 +37,7 @@ int ReadingSeverity(const tReading& reading, bool& anythingRead) {
     case eVerdict::kOk:
       return reading.value.code > 0 ? kExitWarning : kExitOk;
     case eVerdict::kUnreadable:
+    case eVerdict::kLimitUnreadable:
       return kExitWarning;
     default:
       return kExitCritical;
@@ -76,11 +79,15 @@ const char* VerdictText(eVerdict verdict) {
       return "fan stopped";
     case eVerdict::kFanFailed:
       return "fan failed";
+    case eVerdict::kLimitUnreadable:
+      return "limit unreadable";
     case eVerdict::kUnreadable:
       break;
   }
   return "unreadable";
 }
+
+bool LimitUnreadable(const tNumber& limit) { return !limit.Ok() && limit.code != 0 && !limit.NotOffered(); }
 
 bool IsUnclaimed(int32_t openCode) {
   return openCode == QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED || openCode == QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE ||

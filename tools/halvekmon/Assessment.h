@@ -6,10 +6,14 @@
 
 namespace halvekmon {
 
-enum class eVerdict { kOk, kLow, kHigh, kFanStopped, kFanFailed, kUnreadable };
+enum class eVerdict { kOk, kLow, kHigh, kFanStopped, kFanFailed, kUnreadable, kLimitUnreadable };
 
 eVerdict Judge(const tReading& reading);
-const char* VerdictText(eVerdict verdict);  // "ok", "low", "high", "fan stopped", "fan failed", "unreadable"
+// "ok", "low", "high", "fan stopped", "fan failed", "unreadable", "limit unreadable"
+const char* VerdictText(eVerdict verdict);
+
+// A limit or threshold that was asked for and could not be read.
+bool LimitUnreadable(const tNumber& limit);
 
 // An open that no device type took: the part exists in the configuration but
 // is not monitored.

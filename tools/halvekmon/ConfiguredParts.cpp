@@ -42,12 +42,12 @@ class tConfigurationLibrary {
     return true;
   }
 
-  void AppendResourceNames(uint32_t kind, std::vector<std::string>& names) {
+  void AppendResourceNames(uint32_t kind, std::vector<tConfiguredPart>& parts) {
     std::vector<uint64_t> components;
     if (!ListComponents(kind, components)) return;
     for (const uint64_t component : components) {
       std::string name;
-      if (ReadResourceName(component, name)) names.push_back(name);
+      if (ReadResourceName(component, name)) parts.push_back({name, kind});
     }
   }
 
@@ -130,12 +130,13 @@ class tConfigurationLibrary {
 
 }  // namespace
 
-tConfiguredParts ListConfiguredParts() {
+tConfiguredParts ListConfiguredParts(bool controllers) {
   tConfiguredParts parts;
   tConfigurationLibrary library(parts);
   if (library.Start()) {
-    library.AppendResourceNames(nCfg::kKindChassis, parts.resourceNames);
-    library.AppendResourceNames(nCfg::kKindPeripheralModule, parts.resourceNames);
+    library.AppendResourceNames(nCfg::kKindChassis, parts.parts);
+    library.AppendResourceNames(nCfg::kKindPeripheralModule, parts.parts);
+    if (controllers) library.AppendResourceNames(nCfg::kKindController, parts.parts);
   }
   return parts;
 }

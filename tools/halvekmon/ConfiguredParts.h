@@ -9,12 +9,19 @@
 
 namespace halvekmon {
 
+struct tConfiguredPart {
+  std::string resourceName;
+  uint32_t kind = 0;  // the configuration library's component kind
+};
+
 struct tConfiguredParts {
-  std::vector<std::string> resourceNames;  // chassis first, then modules, in the library's order
-  int32_t code = 0;                        // 0, or why the list is incomplete
+  std::vector<tConfiguredPart> parts;  // chassis first, then modules (then controllers), in the library's order
+  int32_t code = 0;                    // 0, or why the list is incomplete
   std::string reason;
 };
 
-tConfiguredParts ListConfiguredParts();
+// The chassis and modules; with `controllers` also the controllers, whose
+// configured names open the controller as "LOCALHOST" does.
+tConfiguredParts ListConfiguredParts(bool controllers = false);
 
 }  // namespace halvekmon

@@ -3,6 +3,7 @@
 
 #include "tools/halvekmon/Assessment.h"
 #include "tools/halvekmon/Output.h"
+#include "tools/halvekmon/PartKind.h"
 #include "tools/halvekmon/StatusText.h"
 
 namespace halvekmon {
@@ -18,23 +19,39 @@ tJson Number(double value, bool whole) {
   return std::isfinite(value) ? tJson(value) : tJson(nullptr);
 }
 
-void PutStatus(tJson& object, int32_t code) {
+void PutStatus(tJson& object, int32_t code, const char* source = nullptr) {
   object["code"] = code;
-  object["text"] = StatusText(code);
+  object["text"] = StatusText(code, source);
 }
 
 tJson NumberField(const tNumber& read, bool whole) {
   tJson field;
   field["value"] = read.Ok() ? Number(*read.value, whole) : tJson(nullptr);
-  PutStatus(field, read.code);
+  PutStatus(field, read.code, read.source);
   return field;
 }
 
 tJson TextField(const tText& read) {
   tJson field;
   field["value"] = read.Ok() ? tJson(*read.value) : tJson(nullptr);
-  PutStatus(field, read.code);
+  PutStatus(field, read.code, read.source);
   return field;
+}
+
+const char* ManagementName(eManagement management) {
+  switch (management) {
+    case eManagement::kCypress:
+      return "cypress";
+    case eManagement::kStellaris:
+      return "stellaris";
+    case eManagement::kMonitorModule:
+      return "monitor_module";
+    case eManagement::kController:
+      return "controller";
+    case eManagement::kUnknown:
+      break;
+  }
+  return nullptr;
 }
 
 const char* UnitName(eGroup group) {
@@ -77,7 +94,7 @@ tJson Reading(const tReading& reading) {
   out["name"] = reading.name;
   out["unit"] = UnitName(reading.group);
   out["value"] = reading.value.Ok() ? Number(*reading.value.value, whole) : tJson(nullptr);
-  PutStatus(out, reading.value.code);
+  PutStatus(out, reading.value.code, reading.value.source);
   out["status"] = VerdictText(Judge(reading));
   if (reading.group == eGroup::kRail) {
     PutIfAsked(out, "nominal", reading.nominal, false);
@@ -89,7 +106,7 @@ tJson Reading(const tReading& reading) {
     if (reading.location.Ok() || reading.location.code != 0) {
       tJson location;
       location["value"] = reading.location.Ok() ? tJson(LocationName(*reading.location.value)) : tJson(nullptr);
-      PutStatus(location, reading.location.code);
+      PutStatus(location, reading.location.code, reading.location.source);
       out["location"] = location;
     }
   } else if (reading.group == eGroup::kFan) {
@@ -106,9 +123,13 @@ tJson Part(const tPart& part) {
   out["open_options"] = part.openOptions;
   out["up"] = part.opened && part.answered;
   out["answered"] = part.answered;
-  PutStatus(out, part.openCode);
+  PutStatus(out, part.openCode, part.openSource.empty() ? nullptr : part.openSource.c_str());
+  if (!part.openProblem.empty()) out["text"] = part.openProblem;
   const bool up = part.opened && part.answered;
   out["kind"] = up ? tJson(KindText(part)) : tJson(nullptr);
+  const char* management = up ? ManagementName(part.management) : nullptr;
+  out["management"] = management != nullptr ? tJson(management) : tJson(nullptr);
+  out["fans_settable"] = up && FansSettable(part.management);
   out["device_type"] = up && part.deviceType.Ok() ? Number(*part.deviceType.value, true) : tJson(nullptr);
   tJson attributes = tJson::object();
   for (const tAttribute& attribute : part.attributes) {
@@ -123,7 +144,7 @@ tJson Part(const tPart& part) {
   for (const tGroupFailure& failure : part.groupFailures) {
     tJson error;
     error["group"] = GroupKey(failure.group);
-    PutStatus(error, failure.code);
+    PutStatus(error, failure.code, failure.source);
     groupErrors.push_back(error);
   }
   out["group_errors"] = groupErrors;
@@ -137,7 +158,7 @@ std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact) 
   document["library_version"] = snapshot.libraryVersion;
   tJson listing;
   listing["attempted"] = snapshot.listing.attempted;
-  PutStatus(listing, snapshot.listing.code);
+  PutStatus(listing, snapshot.listing.code, ConfigurationLibrarySource());
   listing["reason"] = snapshot.listing.reason;
   document["listing"] = listing;
   tJson parts = tJson::array();

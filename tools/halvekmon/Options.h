@@ -6,17 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/halvekmon/FanSettingWords.h"
+
 namespace halvekmon {
 
 enum class eFormat { kTable, kJson, kPrometheus };
-
-// --set RESOURCE fan INDEX percent|setting VALUE
-struct tFanSetting {
-  std::string resource;
-  uint32_t fan = 0;
-  bool percent = true;  // else the raw setting
-  uint32_t value = 0;
-};
 
 struct tOptions {
   std::vector<std::string> resources;  // empty: the controller and every configured part
@@ -25,6 +19,7 @@ struct tOptions {
   eFormat format = eFormat::kTable;
   double watchSeconds = 0;    // 0: look once
   double timeoutSeconds = 20; // longest wait for one part's answer
+  bool perCpu = false;        // the table shows each processor's load, not one summary
   std::vector<tFanSetting> fanSettings;
 };
 

@@ -8,8 +8,9 @@
 namespace halvekmon {
 
 // Aligned like `sensors`: one block per part, a row per attribute or reading
-// with its value, the limits that apply and a status.
-std::string RenderTable(const tSnapshot& snapshot);
+// with its value, the limits that apply and a status. The controller's
+// processor loads make one summary row unless `perCpu` asks for each.
+std::string RenderTable(const tSnapshot& snapshot, bool perCpu = false);
 
 // One JSON document with stable field names; a value that cannot be read is
 // null with its status code and text beside it. `compact` puts it on one line.

@@ -6,6 +6,7 @@
 
 #include "qxhalvek.h"
 #include "tools/halvekmon/AttributeReads.h"
+#include "tools/halvekmon/PartKind.h"
 
 namespace halvekmon {
 namespace {
@@ -133,18 +134,26 @@ int32_t tPartSession::Open() {
   return code;
 }
 
+void tPartSession::Identify(tPart& part) {
+  part.deviceType = ReadU32(handle_, QXHALVEK_ATTR_DEVICE_TYPE);
+  part.controller = LooksLikeController(handle_, part);
+  // What the part is does not change while its session is open.
+  if (management_ == eManagement::kUnknown) management_ = ReadManagement(handle_, part.deviceType, part.controller);
+  part.management = management_;
+}
+
 void tPartSession::Read(tPart& part) {
   part.attributes.clear();
   part.readings.clear();
   part.groupFailures.clear();
-  part.deviceType = ReadU32(handle_, QXHALVEK_ATTR_DEVICE_TYPE);
-  part.controller = LooksLikeController(handle_, part);
+  Identify(part);
   part.attributes.push_back(TextAttribute("model", "Model", ReadText(handle_, QXHALVEK_ATTR_MODEL)));
   if (part.controller) {
     ReadController(part);
   } else {
     ReadChassis(part);
   }
+  StampSources(part);
 }
 
 void tPartSession::ReadChassis(tPart& part) {

@@ -24,6 +24,9 @@ class tPartSession {
   bool IsOpen() const { return handle_ != 0; }
   uint32_t Handle() const { return handle_; }
 
+  // Reads what the open part is: its device type and management.
+  void Identify(tPart& part);
+
   // Reads every attribute and reading of the open part into `part`.
   void Read(tPart& part);
 
@@ -36,6 +39,7 @@ class tPartSession {
   std::string resource_;
   uint32_t openOptions_;
   uint32_t handle_ = 0;
+  eManagement management_ = eManagement::kUnknown;
   bool loadPrimed_ = false;
   std::chrono::steady_clock::time_point loadPrimedAt_{};
 };

@@ -15,7 +15,9 @@
 #include "tools/halvekmon/Commands.h"
 #include "tools/halvekmon/ConfiguredParts.h"
 #include "tools/halvekmon/Output.h"
+#include "tools/halvekmon/PartKind.h"
 #include "tools/halvekmon/PartMonitor.h"
+#include "tools/halvekmon/ResourceNames.h"
 #include "tools/halvekmon/StatusText.h"
 #include "tools/halvekmon/TextSafety.h"
 #include "tools/halvekmon/os/HostPlatform.h"
@@ -27,12 +29,6 @@ std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // Each part once, in the order asked: the library matches names without
 // regard to case, so "pxi1" and "PXI1" are the same part.
 void AddRequest(std::vector<tPartRequest>& requests, const std::string& resource, uint32_t options, bool named) {
@@ -42,9 +38,11 @@ void AddRequest(std::vector<tPartRequest>& requests, const std::string& resource
   requests.push_back({resource, options, named});
 }
 
-std::vector<tPartRequest> Requests(const tOptions& options, tListing& listing) {
+std::vector<tPartRequest> Requests(const tOptions& options, tListing& listing, tResourceCatalog& catalog) {
   std::vector<tPartRequest> requests;
-  for (const std::string& resource : options.resources) AddRequest(requests, resource, options.openOptions, true);
+  for (const std::string& resource : options.resources) {
+    AddRequest(requests, resource, ImpliedOpenOptions(resource, options.openOptions, catalog), true);
+  }
   for (const std::string& address : options.networkAddresses) {
     AddRequest(requests, address, options.openOptions | QXHALVEK_OPEN_ALLOW_NETWORK, true);
   }
@@ -55,7 +53,8 @@ std::vector<tPartRequest> Requests(const tOptions& options, tListing& listing) {
   const tConfiguredParts configured = ListConfiguredParts();
   listing.code = configured.code;
   listing.reason = SafeText(configured.reason);
-  for (const std::string& resource : configured.resourceNames) AddRequest(requests, resource, options.openOptions, false);
+  catalog.Seed(configured);
+  for (const tConfiguredPart& part : configured.parts) AddRequest(requests, part.resourceName, options.openOptions, false);
   return requests;
 }
 
@@ -68,7 +67,7 @@ std::string Render(const tSnapshot& snapshot, const tOptions& options, int exitS
     case eFormat::kTable:
       break;
   }
-  return RenderTable(snapshot);
+  return RenderTable(snapshot, options.perCpu);
 }
 
 // Messages for scripts: every part named on the command line that could not
@@ -80,13 +79,14 @@ void ReportProblems(const tSnapshot& snapshot) {
       std::cerr << "halvekmon: " << SafeText(part.resource) << ": no answer in time: " << DescribeStatus(part.openCode)
                 << "\n";
     } else if (!part.opened) {
-      std::cerr << "halvekmon: " << SafeText(part.resource) << ": cannot open: " << DescribeStatus(part.openCode)
-                << "\n";
+      const std::string problem = DescribeOpenFailure(part);
+      std::cerr << "halvekmon: " << SafeText(part.resource) << ": "
+                << (part.openProblem.empty() ? "cannot open: " + problem : problem) << "\n";
     }
   }
   if (snapshot.listing.attempted && snapshot.listing.code != 0) {
     std::cerr << "halvekmon: configured parts not all listed: " << snapshot.listing.reason << ": "
-              << DescribeStatus(snapshot.listing.code) << "\n";
+              << DescribeStatus(snapshot.listing.code, ConfigurationLibrarySource()) << "\n";
   }
 }
 
@@ -111,7 +111,8 @@ void SleepUnlessInterrupted(std::chrono::steady_clock::time_point until) {
 int ShowParts(const tOptions& options) {
   tSnapshot snapshot;
   snapshot.libraryVersion = LibraryVersion();
-  const std::vector<tPartRequest> requests = Requests(options, snapshot.listing);
+  tResourceCatalog catalog;
+  const std::vector<tPartRequest> requests = Requests(options, snapshot.listing, catalog);
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   const bool watching = options.watchSeconds > 0;
   const bool redraw = watching && StandardOutputIsTerminal();
@@ -124,6 +125,7 @@ int ShowParts(const tOptions& options) {
   do {
     const auto started = std::chrono::steady_clock::now();
     snapshot.parts = monitor->Refresh(timeout, gInterrupted);
+    for (tPart& part : snapshot.parts) ExplainOpenFailure(part, catalog);
     // A refresh cut short by the interrupt is not shown once a whole one has
     // been: the last whole look stands, with its exit status.
     if (gInterrupted && shownOnce) break;

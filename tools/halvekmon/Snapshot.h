@@ -16,6 +16,9 @@ template <typename tValue>
 struct tRead {
   std::optional<tValue> value;
   int32_t code = 0;
+  // The vendor library that answers this read, named for a code outside the
+  // library's own table; null when it cannot be told.
+  const char* source = nullptr;
 
   bool Ok() const { return value.has_value(); }
   // The device does not offer this attribute at all.
@@ -32,6 +35,9 @@ template <typename tValue>
 bool tRead<tValue>::NotOffered() const {
   return !value && IsNotOffered(code);
 }
+
+// How the library reaches a part, as far as the public interface shows it.
+enum class eManagement { kUnknown, kController, kMonitorModule, kCypress, kStellaris };
 
 enum class eGroup { kTemperature, kRail, kFan, kLoad, kMemory };
 
@@ -60,6 +66,7 @@ struct tReading {
 struct tGroupFailure {
   eGroup group;
   int32_t code;
+  const char* source = nullptr;
 };
 
 // A descriptive attribute of a part: model, names, identification strings,
@@ -81,6 +88,9 @@ struct tPart {
   int32_t openCode = 0;      // outcome of the open (or -52007 when the part gave no answer in time)
   bool answered = true;      // false: still busy when the time for an answer ran out
   bool controller = false;   // the controller the library runs on
+  eManagement management = eManagement::kUnknown;
+  std::string openSource;            // the vendor libraries an open failure may come from
+  std::string openProblem;           // said instead of the open code's text, e.g. for an unknown name
   tNumber deviceType;        // 0 monitor module, 1 PXI controller, 2 PXIe chassis, 3 PXIe controller
   std::vector<tAttribute> attributes;
   std::vector<tReading> readings;

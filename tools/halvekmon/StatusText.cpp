@@ -4,11 +4,13 @@
 
 namespace halvekmon {
 
-std::string StatusText(int32_t code) {
+std::string StatusText(int32_t code, const char* source) {
   if (const char* text = qxhalvek_status_text(code)) return text;
-  return code < 0 ? "error reported by a vendor library" : "warning reported by a vendor library";
+  return std::string(code < 0 ? "error" : "warning") + " reported by " + (source != nullptr ? source : "a vendor library");
 }
 
-std::string DescribeStatus(int32_t code) { return StatusText(code) + " (" + std::to_string(code) + ")"; }
+std::string DescribeStatus(int32_t code, const char* source) {
+  return StatusText(code, source) + " (" + std::to_string(code) + ")";
+}
 
 }  // namespace halvekmon

@@ -3,7 +3,10 @@
 #include <vector>
 
 #include "tools/halvekmon/Assessment.h"
+#include "tools/halvekmon/FanSettingWords.h"
 #include "tools/halvekmon/Output.h"
+#include "tools/halvekmon/PartKind.h"
+#include "tools/halvekmon/ResourceNames.h"
 #include "tools/halvekmon/StatusText.h"
 #include "tools/halvekmon/TextSafety.h"
 
@@ -67,7 +70,10 @@ std::string FormatAttribute(const tAttribute& attribute) {
   return Fixed(value, 0);
 }
 
-std::string Unreadable(int32_t code) { return "unreadable: " + DescribeStatus(code); }
+template <typename tRead>
+std::string Unreadable(const tRead& read) {
+  return "unreadable: " + DescribeRead(read);
+}
 
 struct tLimit {
   const char* name;
@@ -82,24 +88,44 @@ std::vector<tLimit> LimitsOf(const tReading& reading) {
   return {};
 }
 
-// The limits that apply, as `sensors` shows them; a limit that could not be
-// read says so. A fan shows its setpoint instead.
-std::string FormatLimits(const tReading& reading) {
-  if (reading.group == eGroup::kFan) {
-    return reading.setpointPercent.Ok() ? "(setpoint " + Fixed(*reading.setpointPercent.value, 0) + " %)" : "";
-  }
+// A settable fan's setting and speed setpoint, as --set writes them.
+std::string FormatFanSettings(const tReading& fan) {
   std::string shown;
-  std::string failed;
-  for (const tLimit& limit : LimitsOf(reading)) {
-    if (limit.read->Ok()) {
-      shown += (shown.empty() ? "" : ", ") + std::string(limit.name) + " = " +
-               FormatValue(reading.group, *limit.read->value);
-    } else if (limit.read->code != 0 && !limit.read->NotOffered() && failed.empty()) {
-      failed = std::string(limit.name) + " " + Unreadable(limit.read->code);
-    }
+  if (fan.setting.Ok()) {
+    const auto value = static_cast<uint32_t>(*fan.setting.value);
+    shown = "setting " + FanModeWord(value).value_or(std::to_string(value));
   }
-  if (!failed.empty()) shown += (shown.empty() ? "" : "; ") + failed;
+  if (fan.setpointPercent.Ok()) {
+    shown += (shown.empty() ? "" : ", ") + std::string("setpoint ") + Fixed(*fan.setpointPercent.value, 0) + " %";
+  }
   return shown.empty() ? "" : "(" + shown + ")";
+}
+
+// The limits that apply, as `sensors` shows them; one that could not be read
+// is "n/a" here and said in the status column. A fan shows its settings.
+std::string FormatLimits(const tReading& reading) {
+  if (reading.group == eGroup::kFan) return FormatFanSettings(reading);
+  std::string shown;
+  for (const tLimit& limit : LimitsOf(reading)) {
+    std::string value;
+    if (limit.read->Ok()) {
+      value = FormatValue(reading.group, *limit.read->value);
+    } else if (limit.read->code != 0 && !limit.read->NotOffered()) {
+      value = "n/a";
+    } else {
+      continue;
+    }
+    shown += (shown.empty() ? "" : ", ") + std::string(limit.name) + " = " + value;
+  }
+  return shown.empty() ? "" : "(" + shown + ")";
+}
+
+// "max unreadable: ... (-1234)" for the first limit that could not be read.
+std::string UnreadableLimit(const tReading& reading) {
+  for (const tLimit& limit : LimitsOf(reading)) {
+    if (LimitUnreadable(*limit.read)) return std::string(limit.name) + " " + Unreadable(*limit.read);
+  }
+  return "";
 }
 
 std::string ReadingLabel(const tReading& reading, bool controller) {
@@ -117,7 +143,9 @@ tRow ReadingRow(const tReading& reading, bool controller) {
   row.detail = FormatLimits(reading);
   const eVerdict verdict = Judge(reading);
   if (verdict == eVerdict::kUnreadable) {
-    row.status = Unreadable(reading.value.code);
+    row.status = Unreadable(reading.value);
+  } else if (verdict == eVerdict::kLimitUnreadable) {
+    row.status = UnreadableLimit(reading);
   } else if (IsHealthGroup(reading.group)) {
     row.status = VerdictText(verdict);
   }
@@ -132,9 +160,50 @@ bool SameLoadFailure(const tReading& first, const tReading& next) {
          !next.value.Ok() && first.value.code == next.value.code;
 }
 
-void AppendReadingRows(const tPart& part, std::vector<tRow>& rows) {
+bool IsProcessorLoad(const tReading& reading) { return reading.group == eGroup::kLoad && reading.name != "total"; }
+
+// One row for every processor's load: how many, their average and the
+// highest, so that a many-core controller does not fill the screen.
+tRow LoadSummaryRow(const std::vector<const tReading*>& loads) {
+  tRow row;
+  row.reading = true;
+  row.label = "processor load";
+  double sum = 0;
+  const tReading* highest = nullptr;
+  const tReading* failed = nullptr;
+  size_t read = 0;
+  for (const tReading* load : loads) {
+    if (!load->value.Ok()) {
+      if (failed == nullptr) failed = load;
+      continue;
+    }
+    ++read;
+    sum += *load->value.value;
+    if (highest == nullptr || *load->value.value > *highest->value.value) highest = load;
+  }
+  const std::string count = std::to_string(loads.size()) + (loads.size() == 1 ? " processor" : " processors");
+  if (read == 0) {
+    row.value = "n/a";
+    row.status = count + " " + Unreadable(failed->value);
+    return row;
+  }
+  row.value = FormatValue(eGroup::kLoad, sum / static_cast<double>(read));
+  row.status = "average of " + count + ", highest " + FormatValue(eGroup::kLoad, *highest->value.value) + " on " +
+               highest->name;
+  if (failed != nullptr) row.status += "; " + std::to_string(loads.size() - read) + " " + Unreadable(failed->value);
+  return row;
+}
+
+void AppendReadingRows(const tPart& part, bool perCpu, std::vector<tRow>& rows) {
   const std::vector<tReading>& readings = part.readings;
   for (size_t i = 0; i < readings.size(); ++i) {
+    if (!perCpu && IsProcessorLoad(readings[i])) {
+      std::vector<const tReading*> loads;
+      for (; i < readings.size() && IsProcessorLoad(readings[i]); ++i) loads.push_back(&readings[i]);
+      rows.push_back(LoadSummaryRow(loads));
+      --i;
+      continue;
+    }
     size_t last = i;
     while (last + 1 < readings.size() && readings[i].name != "total" && SameLoadFailure(readings[i], readings[last + 1])) {
       ++last;
@@ -146,7 +215,7 @@ void AppendReadingRows(const tPart& part, std::vector<tRow>& rows) {
   }
 }
 
-std::vector<tRow> PartRows(const tPart& part) {
+std::vector<tRow> PartRows(const tPart& part, bool perCpu) {
   std::vector<tRow> rows;
   if (!part.answered) {
     rows.push_back({"No answer", "", "", DescribeStatus(part.openCode)});
@@ -154,23 +223,26 @@ std::vector<tRow> PartRows(const tPart& part) {
   }
   if (!part.opened) {
     const bool unclaimed = !part.named && IsUnclaimed(part.openCode);
-    rows.push_back({unclaimed ? "Not monitored" : "Cannot open", "", "", DescribeStatus(part.openCode)});
+    rows.push_back({unclaimed ? "Not monitored" : "Cannot open", "", "", DescribeOpenFailure(part)});
     return rows;
   }
-  rows.push_back({"Kind", KindText(part), "", ""});
+  rows.push_back({"Kind", ManagedKindText(part), "", ""});
   for (const tAttribute& attribute : part.attributes) {
+    const std::string label = AttributeLabel(attribute, part.management);
+    if (label.empty()) continue;
     const bool ok = attribute.isText ? attribute.text.Ok() : attribute.number.Ok();
-    const int32_t code = attribute.isText ? attribute.text.code : attribute.number.code;
+    const tNumber failed = attribute.isText ? tNumber{std::nullopt, attribute.text.code, attribute.text.source}
+                                            : attribute.number;
     if (ok) {
-      if (!attribute.isText || !attribute.text.value->empty()) rows.push_back({attribute.label, FormatAttribute(attribute), "", ""});
-    } else if (!IsNotOffered(code)) {
-      rows.push_back({attribute.label, "n/a", "", Unreadable(code)});
+      if (!attribute.isText || !attribute.text.value->empty()) rows.push_back({label, FormatAttribute(attribute), "", ""});
+    } else if (!IsNotOffered(failed.code)) {
+      rows.push_back({label, "n/a", "", Unreadable(failed)});
     }
   }
   for (const tGroupFailure& failure : part.groupFailures) {
-    rows.push_back({std::string(GroupKey(failure.group)) + "s", "n/a", "", Unreadable(failure.code)});
+    rows.push_back({std::string(GroupKey(failure.group)) + "s", "n/a", "", Unreadable(failure)});
   }
-  AppendReadingRows(part, rows);
+  AppendReadingRows(part, perCpu, rows);
   return rows;
 }
 
@@ -199,17 +271,17 @@ void AppendAligned(const std::vector<tRow>& rows, std::string& out) {
 
 }  // namespace
 
-std::string RenderTable(const tSnapshot& snapshot) {
+std::string RenderTable(const tSnapshot& snapshot, bool perCpu) {
   std::string out;
   for (const tPart& part : snapshot.parts) {
     if (!out.empty()) out += "\n";
     out += SafeText(part.resource) + "\n";
-    AppendAligned(PartRows(part), out);
+    AppendAligned(PartRows(part, perCpu), out);
   }
   if (snapshot.listing.attempted && snapshot.listing.code != 0) {
     if (!out.empty()) out += "\n";
     out += "Configured parts not all listed: " + snapshot.listing.reason + ": " +
-           DescribeStatus(snapshot.listing.code) + "\n";
+           DescribeStatus(snapshot.listing.code, ConfigurationLibrarySource()) + "\n";
   }
   return out;
 }
