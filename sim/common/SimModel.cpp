@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ struct tFileStamp {
   bool exists = false;
   fs::file_time_type modified{};
   uintmax_t size = 0;
+  std::string error;  // why the file cannot be looked at
 
   bool operator==(const tFileStamp& other) const {
     return named == other.named && path == other.path && exists == other.exists && modified == other.modified &&
@@ -38,10 +40,23 @@ tFileStamp CurrentStamp() {
   if (!stamp.named) return stamp;
   std::error_code error;
   stamp.modified = fs::last_write_time(stamp.path, error);
-  if (error) return stamp;
-  stamp.size = fs::file_size(stamp.path, error);
+  if (!error) stamp.size = fs::file_size(stamp.path, error);
   stamp.exists = !error;
+  if (error) stamp.error = error.message();
   return stamp;
+}
+
+// The parser's own words for what is wrong, with line and column.
+std::string ParseError(const std::string& text) {
+  try {
+    const tJson parsed = tJson::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+    (void)parsed;
+  } catch (const tJson::parse_error& error) {
+    const std::string what = error.what();
+    const size_t tag = what.find("] ");
+    return tag == std::string::npos ? what : what.substr(tag + 2);
+  }
+  return "unknown parse error";
 }
 
 std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) {
@@ -49,12 +64,26 @@ std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) 
   model->generation = generation;
   if (!stamp.named) return model;
   model->path = stamp.path.u8string();
-  if (!stamp.exists) return model;
+  const std::string named = "the system model '" + model->path + "' (QXSIM_SYSTEM) ";
+  if (!stamp.exists) {
+    model->problem = named + "cannot be read: " + stamp.error;
+    return model;
+  }
   std::ifstream in(stamp.path, std::ios::binary);
-  if (!in) return model;
+  if (!in) {
+    model->problem = named + "cannot be opened";
+    return model;
+  }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   tJson parsed = tJson::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-  if (!parsed.is_object()) return model;
+  if (parsed.is_discarded()) {
+    model->problem = named + "is not valid JSON: " + ParseError(text);
+    return model;
+  }
+  if (!parsed.is_object()) {
+    model->problem = named + "is not a JSON object";
+    return model;
+  }
   model->root = std::move(parsed);
   model->valid = true;
   return model;
@@ -62,6 +91,7 @@ std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) 
 
 struct tModelCache {
   std::mutex mutex;
+  bool reportsProblems = false;
   tFileStamp stamp;
   std::shared_ptr<const tModel> model;
   uint64_t generation = 0;
@@ -98,6 +128,12 @@ bool IsReadingFunction(const tJson& value) {
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
+void ReportModelProblems() {
+  tModelCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.reportsProblems = true;
+}
+
 std::shared_ptr<const tModel> CurrentModel() {
   tModelCache& cache = Cache();
   const tFileStamp stamp = CurrentStamp();
@@ -105,6 +141,10 @@ std::shared_ptr<const tModel> CurrentModel() {
   if (cache.model == nullptr || !(stamp == cache.stamp)) {
     cache.model = LoadModel(stamp, ++cache.generation);
     cache.stamp = stamp;
+    if (cache.reportsProblems && !cache.model->problem.empty()) {
+      std::fprintf(stderr, "qxsim: %s; the simulated system is empty\n", cache.model->problem.c_str());
+      std::fflush(stderr);
+    }
   }
   return cache.model;
 }

@@ -29,7 +29,15 @@ struct tModel {
   uint64_t generation = 0;
   std::string path;  // the file it came from, empty when none was named
   bool valid = false;  // false: no file, unreadable, or not a JSON object
+  std::string problem;  // why a named file gave no model, with the file and the parse error
 };
+
+// Makes this stand-in the one that says on standard error why a named model
+// file gave no model: once for each version of the file, so that a person
+// whose system comes out empty learns why. One stand-in of a process does
+// it (the configuration library's, which every client loads first), so the
+// message is not repeated by each.
+void ReportModelProblems();
 
 // The current model; never null. The snapshot stays valid and unchanged for
 // as long as the caller holds it, whatever happens to the file meanwhile.

@@ -168,6 +168,10 @@ int32_t Unsupported(const char* entryPoint, uint32_t line) {
     return NotSupported(line);
   });
 }
+// Every client of the library loads this stand-in first: it is the one that
+// says why a model file gave no model.
+const bool kReportsModelProblems = (qxsim::ReportModelProblems(), true);
+
 }  // namespace
 
 QXSIM_EXPORT_CALL_COUNTER()

@@ -292,6 +292,31 @@ TEST_F(HalvekmonTest, AnAbsurdItemCountIsCutShort) {
   EXPECT_EQ(run.exitStatus, 1);  // the fans beyond the third cannot be read
 }
 
+// ---- A model file that gives no system ----------------------------------------
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(HalvekmonModelFile, MalformedModelIsReportedOnceWithTheFileAndTheParseError) {
+  SimulatedSystem system("{\"components\": [ }");
+  const tToolRun run = RunHalvekmon({"PXI2Slot9", "--network", "10.1.2.3"});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(Occurrences(run.err, "qxsim: "), 1u) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("system-0.json' (QXSIM_SYSTEM) is not valid JSON: parse error at line 1, column 18"));
+}
+
+TEST(HalvekmonModelFile, MissingModelIsReportedOnce) {
+  TemporaryFolder folder;
+  SetEnvironment("QXSIM_SYSTEM", folder.File("no-such-model.json"));
+  const tToolRun run = RunHalvekmon({"PXI2Slot9"});
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(Occurrences(run.err, "qxsim: "), 1u) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("no-such-model.json' (QXSIM_SYSTEM) cannot be read: "));
+}
+
 // ---- Parts that cannot be opened, and the configured parts -----------------
 
 // The status column of each reading row of a part's block, in characters
