@@ -46,6 +46,12 @@ tFileStamp CurrentStamp() {
   return stamp;
 }
 
+// What identifies one version of a model file, for saying its problem once.
+std::string ProblemKey(const tFileStamp& stamp) {
+  return stamp.path.u8string() + "|" + std::to_string(stamp.modified.time_since_epoch().count()) + "|" +
+         std::to_string(stamp.size) + "|" + stamp.error;
+}
+
 // The parser's own words for what is wrong, with line and column.
 std::string ParseError(const std::string& text) {
   try {
@@ -141,7 +147,7 @@ std::shared_ptr<const tModel> CurrentModel() {
   if (cache.model == nullptr || !(stamp == cache.stamp)) {
     cache.model = LoadModel(stamp, ++cache.generation);
     cache.stamp = stamp;
-    if (cache.reportsProblems && !cache.model->problem.empty()) {
+    if (cache.reportsProblems && !cache.model->problem.empty() && FirstTimeInProcess(ProblemKey(stamp))) {
       std::fprintf(stderr, "qxsim: %s; the simulated system is empty\n", cache.model->problem.c_str());
       std::fflush(stderr);
     }

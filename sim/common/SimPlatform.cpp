@@ -1,6 +1,9 @@
 #include "sim/common/SimPlatform.h"
 
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -59,6 +62,31 @@ bool ModelPathFromEnvironment(std::filesystem::path& path) {
   if (value == nullptr || *value == '\0') return false;
   path = std::filesystem::path(value);
   return true;
+#endif
+}
+
+}  // namespace qxsim
+
+namespace qxsim {
+
+bool FirstTimeInProcess(const std::string& key) {
+#if defined(_WIN32)
+  // A named object of this process outlives the stand-in's own memory; its
+  // handle is kept open on purpose for the rest of the process.
+  const std::string name = "Local\\qxsim-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(std::hash<std::string>()(key));
+  HANDLE marker = CreateMutexA(nullptr, FALSE, name.c_str());
+  if (marker == nullptr) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(marker);
+    return false;
+  }
+  return true;
+#else
+  static std::mutex mutex;
+  static std::set<std::string> seen;
+  std::lock_guard<std::mutex> lock(mutex);
+  return seen.insert(key).second;
 #endif
 }
 
