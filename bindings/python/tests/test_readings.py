@@ -108,7 +108,7 @@ STATUS_CASES = [
     ("exhaust unreadable", exhaust_unreadable, NETWORK, "Exhaust", ReadingStatus.UNREADABLE),
     ("exhaust too hot", exhaust_too_hot, NETWORK, "Exhaust", HIGH),
     ("intake too cold", intake_too_cold, NETWORK, "Intake", LOW),
-    ("an unreadable threshold does not apply", upper_threshold_unreadable, NETWORK, "Exhaust", OK),
+    ("an unreadable threshold warns", upper_threshold_unreadable, NETWORK, "Exhaust", ReadingStatus.LIMIT_UNREADABLE),
     ("rail low", rail_low, MODULE, "12V Backplane", LOW),
     ("rail on its limit", rail_on_its_limit, MODULE, "12V Backplane", OK),
     ("limits in reverse order", rail_limits_reversed, MODULE, "12V Backplane", OK),

@@ -42,6 +42,7 @@ class ReadingStatus(str, enum.Enum):
     FAN_STOPPED = "fan stopped"
     FAN_FAILED = "fan failed"
     UNREADABLE = "unreadable"
+    LIMIT_UNREADABLE = "limit unreadable"
 
 
 class ReadingKind(str, enum.Enum):
@@ -112,7 +113,9 @@ def judge_fan(speed: Optional[Number], fan_status: Optional[int]) -> ReadingStat
     return ReadingStatus.OK
 
 
-def judge_against_limits(value: Optional[Number], lower: Optional[float], upper: Optional[float]) -> ReadingStatus:
+def judge_against_limits(value: Optional[Number], lower: Optional[float], upper: Optional[float],
+                         limit_unreadable: bool = False) -> ReadingStatus:
+    """How value stands against its limits; limit_unreadable: a limit the part has could not be read."""
     if value is None:
         return ReadingStatus.UNREADABLE
     if lower is not None and upper is not None and lower > upper:
@@ -121,7 +124,8 @@ def judge_against_limits(value: Optional[Number], lower: Optional[float], upper:
         return ReadingStatus.LOW
     if upper is not None and value > upper:
         return ReadingStatus.HIGH
-    return ReadingStatus.OK
+    # Within the limits that could be read, but not known to be within all.
+    return ReadingStatus.LIMIT_UNREADABLE if limit_unreadable else ReadingStatus.OK
 
 
 class PartReader(Protocol):
@@ -209,8 +213,12 @@ _GROUPS = (
 )
 
 
-def _limit(reader: PartReader, attribute: Optional[Attribute], index: int) -> Optional[float]:
-    return None if attribute is None else _value(reader.read_number("d64", attribute, index))
+def _limit(reader: PartReader, attribute: Optional[Attribute], index: int) -> Tuple[Optional[float], bool]:
+    """The limit's value, and whether the part has it but it could not be read."""
+    if attribute is None:
+        return None, False
+    read = reader.read_number("d64", attribute, index)
+    return _value(read), read[0] < 0 and read[0] not in NOT_OFFERED
 
 
 def _group_readings(reader: PartReader, group: _Group) -> Iterator[Reading]:
@@ -218,12 +226,13 @@ def _group_readings(reader: PartReader, group: _Group) -> Iterator[Reading]:
         read = reader.read_number(group.value_kind, group.value, index)
         value = _value(read)
         name = _name(reader.read_text(group.name, index), group.kind, index)
-        lower, upper = _limit(reader, group.lower, index), _limit(reader, group.upper, index)
+        (lower, lower_failed), (upper, upper_failed) = _limit(reader, group.lower, index), _limit(reader, group.upper,
+                                                                                                  index)
         fields = group.fields(reader, index)
         if group.kind is ReadingKind.FAN:
             status = judge_fan(value, fields["fan_status"])
         else:
-            status = judge_against_limits(value, lower, upper)
+            status = judge_against_limits(value, lower, upper, lower_failed or upper_failed)
         yield group.reading(kind=group.kind, index=index, name=name, value=value, unit=group.unit, lower=lower,
                             upper=upper, status=status, code=read[0], **fields)
 
