@@ -606,6 +606,30 @@ TEST(HalvekmonCommandLine, HelpDescribesOptionsAndExitStatuses) {
   }
 }
 
+// Every option that --help names, the environment and the exit statuses are
+// in the man page and the README, so that neither falls behind the program.
+TEST(HalvekmonCommandLine, ManPageAndReadmeCoverWhatHelpSays) {
+  const std::string help = RunHalvekmon({"--help"}).out;
+  const std::string manPage = ReadFixture("../../../tools/halvekmon/halvekmon.1");
+  const std::string readme = ReadFixture("../../../README.md");
+  ASSERT_FALSE(manPage.empty());
+  std::vector<std::string> options;
+  for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+    const size_t start = at + 3;
+    options.push_back(help.substr(start, help.find_first_of(" ,\n", start) - start));
+  }
+  EXPECT_GE(options.size(), 8u) << help;
+  for (const std::string& option : options) {
+    std::string roff;  // the man page writes each "-" as "\-"
+    for (const char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_THAT(manPage, HasSubstr(roff)) << option;
+    EXPECT_THAT(readme, HasSubstr(option)) << option;
+  }
+  for (const char* text : {"QXHALVEK_REGISTRY", "QXSIM_SYSTEM", "EXIT STATUS", "0x40", "0x80", "64"}) {
+    EXPECT_THAT(manPage, HasSubstr(text));
+  }
+}
+
 struct tUsageCase {
   const char* name;
   std::vector<std::string> arguments;

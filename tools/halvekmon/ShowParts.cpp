@@ -115,7 +115,7 @@ int ShowParts(const tOptions& options) {
   const std::vector<tPartRequest> requests = Requests(options, snapshot.listing, catalog);
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   const bool watching = options.watchSeconds > 0;
-  const bool redraw = watching && StandardOutputIsTerminal();
+  const bool redraw = watching && TerminalRedrawsInPlace();
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
 

@@ -21,8 +21,14 @@ void UnloadHostLibrary(tHostLibrary library);
 // True when standard output is an interactive terminal.
 bool StandardOutputIsTerminal();
 
-// Standard output and error carry UTF-8 and plain "\n" line ends on every system, and a
-// terminal understands the escape sequences that redraw the screen in place.
+// True when standard output is a terminal that redraws the screen in place
+// with escape sequences; false for a file, a pipe, or a console without
+// virtual terminal processing, which then get a plain refresh.
+bool TerminalRedrawsInPlace();
+
+// Standard output and error carry UTF-8 and plain "\n" line ends on every
+// system; a Windows console gets the text as wide characters and, where it
+// can, virtual terminal processing for redrawing in place.
 void PrepareStandardOutput();
 
 }  // namespace halvekmon

@@ -29,6 +29,8 @@ void UnloadHostLibrary(tHostLibrary library) {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool TerminalRedrawsInPlace() { return StandardOutputIsTerminal(); }
+
 void PrepareStandardOutput() {}
 
 }  // namespace halvekmon

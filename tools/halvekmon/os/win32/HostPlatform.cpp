@@ -5,6 +5,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -31,17 +35,92 @@ void UnloadHostLibrary(tHostLibrary library) {
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+namespace {
+
+bool gRedrawsInPlace = false;
+
+// UTF-8 text written to a console as wide characters, so that it shows
+// right whatever the console's code page; a sequence cut by the buffer's end
+// waits for its remaining bytes.
+class tConsoleBuffer : public std::streambuf {
+ public:
+  explicit tConsoleBuffer(HANDLE console) : console_(console) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+ protected:
+  int overflow(int c) override {
+    if (Flush() != 0) return traits_type::eof();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Flush(); }
+
+ private:
+  // The length of the whole UTF-8 sequences at the start of the buffer.
+  size_t WholeLength(size_t length) const {
+    size_t start = length;
+    while (start > 0 && length - start < 4 && (static_cast<unsigned char>(buffer_[start - 1]) & 0xC0) == 0x80) --start;
+    if (start == 0) return length;
+    const auto lead = static_cast<unsigned char>(buffer_[start - 1]);
+    const size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length - (start - 1) < needed ? start - 1 : length;
+  }
+
+  int Flush() {
+    const size_t length = static_cast<size_t>(pptr() - pbase());
+    const size_t whole = WholeLength(length);
+    if (whole > 0) {
+      const int wide = MultiByteToWideChar(CP_UTF8, 0, buffer_, static_cast<int>(whole), nullptr, 0);
+      std::wstring text(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
+      if (wide > 0) MultiByteToWideChar(CP_UTF8, 0, buffer_, static_cast<int>(whole), &text[0], wide);
+      DWORD written = 0;
+      if (!text.empty() && !WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        return -1;
+      }
+    }
+    std::memmove(buffer_, buffer_ + whole, length - whole);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(length - whole));
+    return 0;
+  }
+
+  HANDLE console_;
+  char buffer_[4096];
+};
+
+// Standard output or error, when it is a console, gets its text as wide
+// characters; a file or a pipe gets the UTF-8 bytes unchanged.
+void UseConsoleBuffer(DWORD handle, std::ostream& stream, bool& isConsole, DWORD& mode) {
+  HANDLE console = GetStdHandle(handle);
+  isConsole = console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleMode(console, &mode);
+  if (!isConsole) return;
+  stream.rdbuf(new tConsoleBuffer(console));  // never freed: the stream uses it until the process ends
+}
+
+}  // namespace
+
+bool TerminalRedrawsInPlace() { return gRedrawsInPlace; }
+
 void PrepareStandardOutput() {
   // Scripts and scrapers get the same bytes as on Linux: "\n" line ends.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (!StandardOutputIsTerminal()) return;
-  SetConsoleOutputCP(CP_UTF8);
-  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool outIsConsole = false;
+  bool errIsConsole = false;
   DWORD mode = 0;
-  if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
-    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
+  DWORD errMode = 0;
+  UseConsoleBuffer(STD_ERROR_HANDLE, std::cerr, errIsConsole, errMode);
+  UseConsoleBuffer(STD_OUTPUT_HANDLE, std::cout, outIsConsole, mode);
+  if (!outIsConsole) return;
+  SetConsoleOutputCP(CP_UTF8);
+  // Redrawing in place needs virtual terminal processing; a console without
+  // it (older Windows, some Wine consoles) gets a plain refresh instead.
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD now = 0;
+  gRedrawsInPlace = SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+                    GetConsoleMode(console, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 }  // namespace halvekmon
