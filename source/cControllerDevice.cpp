@@ -1,6 +1,7 @@
 #include "source/cControllerDevice.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -22,11 +23,6 @@ using nQxPxiDriverTools_1_0::cPxieEmbeddedControllerIni;
 using nQxPxiDriverTools_1_0::cTorvelDeviceDbManager;
 using nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni;
 
-constexpr int32_t kNotThisDeviceType = -25002;
-constexpr int32_t kNotSupported = -25001;
-constexpr int32_t kInvalidArgument = -25004;
-constexpr int32_t kOutOfMemory = -52000;
-
 // The PXI Express controller modules first, then the PXI controllers.
 constexpr uint32_t kControllerDescriptionKinds =
     nQxPxiDriverTools_1_0::kPxieEmbeddedController | nQxPxiDriverTools_1_0::kPxi1EmbeddedController;
@@ -44,12 +40,6 @@ constexpr uint8_t kWholeDegreesRegister = 0x01;
 constexpr uint8_t kFractionRegister = 0x10;  // in 1/256 degree
 constexpr double kDegreesPerFractionStep = 1.0 / 256.0;
 
-constexpr uint32_t kAttributeTemperature = 0x200A;
-constexpr uint32_t kAttributeModel = 0x1000;
-constexpr uint32_t kAttributeDeviceType = 0x1001;
-constexpr uint32_t kAttributeProcessorCount = 0x2000;
-constexpr uint32_t kAttributeProcessorName = 0x2008;
-
 
 // The first controller component, or false when the system has none.
 bool FirstController(cCfgApiWrapper& cfgApi, uint64_t* component, tStatus& status) {
@@ -57,7 +47,7 @@ bool FirstController(cCfgApiWrapper& cfgApi, uint64_t* component, tStatus& statu
   try {
     cfgApi.GetComponentList(nCfgApi::kKindController, controllers, status);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   if (HoldsError(status) || controllers.empty()) return false;
   *component = controllers.front();
@@ -91,7 +81,7 @@ const iPxiEmbeddedControllerIni* AsControllerDescription(cIniFile* record, tStat
   if (HoldsError(status)) return nullptr;
   const iPxiEmbeddedControllerIni* description = dynamic_cast<cPxieEmbeddedControllerIni*>(record);
   if (description == nullptr) description = dynamic_cast<cPxi1EmbeddedControllerIni*>(record);
-  if (description == nullptr) QX_RECORD(status, kNotThisDeviceType);
+  if (description == nullptr) QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
   return description;
 }
 
@@ -99,7 +89,8 @@ bool DeviceTypeFromModel(const std::string& model, uint32_t* code) {
   const size_t found = model.find("PXI");
   if (found == std::string::npos) return false;
   const size_t next = found + 3;
-  *code = (next < model.size() && (model[next] == 'e' || model[next] == 'E')) ? 3 : 1;
+  *code = (next < model.size() && (model[next] == 'e' || model[next] == 'E')) ? QXHALVEK_DEVICE_TYPE_PXIE_CONTROLLER
+                                                                           : QXHALVEK_DEVICE_TYPE_PXI_CONTROLLER;
   return true;
 }
 
@@ -110,11 +101,11 @@ iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, 
 
   uint64_t component = 0;
   if (!FirstController(*cfgApi, &component, status)) {
-    if (!HoldsError(status)) QX_RECORD(status, kNotThisDeviceType);
+    if (!HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
   if (cfgApi->GetU32Attribute(component, nCfgApi::kAttributeMonitorable, status) == 0) {
-    if (!HoldsError(status)) QX_RECORD(status, kNotThisDeviceType);
+    if (!HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
   if (!nQxPxiDriverTools_1_0::EqualIgnoringAsciiCase(resourceName, kLocalHost)) {
@@ -122,7 +113,7 @@ iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, 
     cfgApi->GetStringAttribute(component, nCfgApi::kAttributeResourceName, configuredName, status);
     if (HoldsError(status)) return nullptr;
     if (!nQxPxiDriverTools_1_0::EqualIgnoringAsciiCase(configuredName, resourceName)) {
-      QX_RECORD(status, kNotThisDeviceType);
+      QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
       return nullptr;
     }
   }
@@ -135,7 +126,7 @@ iDevice* CreateControllerDevice(const char* resourceName, uint32_t openOptions, 
   cControllerDevice* device =
       HoldsError(status) ? nullptr : NewSystemControllerDevice(component, openOptions, description, smbus, status);
   if (device == nullptr) {
-    if (!HoldsError(status)) QX_RECORD(status, kOutOfMemory);
+    if (!HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     CloseBus(smbus);
     DeleteObject(smbus);
     return nullptr;
@@ -161,7 +152,7 @@ void DescribeControllers(const char* categoryName, std::list<std::string>& resou
   try {
     resourceNames.push_back(name);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -175,49 +166,31 @@ cControllerDevice::~cControllerDevice() {
   DeleteObject(smbus_);
 }
 
-void cControllerDevice::GetSTR(uint32_t attributeId, uint32_t, std::string& value, tStatus& status) {
-  if (HoldsError(status)) return;
-  switch (attributeId) {
-    case kAttributeModel:
-      description_->GetModel(value, status);
-      break;
-    case kAttributeProcessorName:
-      description_->GetCpuName(value, status);
-      break;
-    default:
-      QX_RECORD(status, kNotSupported);
-  }
+const tAttribute cControllerDevice::kControllerAttributeRows[] = {
+    STR<&cControllerDevice::ReadModel>(QXHALVEK_ATTR_MODEL),
+    STR<&cControllerDevice::ReadProcessorName>(QXHALVEK_ATTR_PROCESSOR_NAME),
+    U32<&cControllerDevice::ReadDeviceType>(QXHALVEK_ATTR_DEVICE_TYPE),
+    U32<&cControllerDevice::ReadConstant<1>>(QXHALVEK_ATTR_PROCESSOR_COUNT),
+    D64<&cControllerDevice::ReadTemperature>(QXHALVEK_ATTR_CONTROLLER_TEMPERATURE, tGroup::kFirstOnly,
+                                             tOutput::kAsRead),
+};
+const tAttributeTable cControllerDevice::kControllerAttributeTable = {
+    kControllerAttributeRows, std::size(kControllerAttributeRows),
+    Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64}), 0};
+
+const tAttributeTable* cControllerDevice::Attributes() const { return &kControllerAttributeTable; }
+
+void cControllerDevice::ReadModel(std::string& value, tStatus& status) { description_->GetModel(value, status); }
+
+void cControllerDevice::ReadProcessorName(std::string& value, tStatus& status) {
+  description_->GetCpuName(value, status);
 }
 
-void cControllerDevice::GetU32(uint32_t attributeId, uint32_t, uint32_t* value, tStatus& status) {
+void cControllerDevice::ReadDeviceType(uint32_t* value, tStatus& status) {
+  std::string model;
+  description_->GetModel(model, status);
   if (HoldsError(status)) return;
-  switch (attributeId) {
-    case kAttributeDeviceType: {
-      std::string model;
-      description_->GetModel(model, status);
-      if (HoldsError(status)) return;
-      if (!DeviceTypeFromModel(model, value)) QX_RECORD(status, kNotSupported);
-      break;
-    }
-    case kAttributeProcessorCount:
-      *value = 1;
-      break;
-    default:
-      QX_RECORD(status, kNotSupported);
-  }
-}
-
-void cControllerDevice::GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  if (attributeId != kAttributeTemperature) {
-    QX_RECORD(status, kNotSupported);
-    return;
-  }
-  if (index != 0) {
-    QX_RECORD(status, kInvalidArgument);
-    return;
-  }
-  ReadTemperature(value, status);
+  if (!DeviceTypeFromModel(model, value)) QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
 }
 
 void cControllerDevice::GetResourceName(std::string& name, tStatus& status) {

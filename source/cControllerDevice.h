@@ -32,20 +32,26 @@ class cControllerDevice : public iDevice {
   // Closes the bus and unloads the SMBus library.
   ~cControllerDevice() override;
 
-  // 0x1000 the model, 0x2008 the description's processor name.
-  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override;
-  // 0x1001 the device type code from the model, 0x2000 one processor.
-  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override;
-  // 0x200A the controller temperature, index 0 only.
-  void GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) override;
   // The component's configured resource name (attribute 274).
   void GetResourceName(std::string& name, tStatus& status) override;
 
-  // The SMBus measurement behind 0x200A. The value is written even when a
-  // transfer failed (with 0 for a byte that was not read).
+  // The SMBus measurement behind the controller temperature. The value is
+  // written even when a transfer failed (with 0 for a byte that was not read).
   void ReadTemperature(double* value, tStatus& status);
 
+ protected:
+  // The model, the device type from it, one processor named by the
+  // description, and the temperature at index 0.
+  const tAttributeTable* Attributes() const override;
+  static const tAttributeTable kControllerAttributeTable;
+
  private:
+  static const tAttribute kControllerAttributeRows[];
+
+  void ReadModel(std::string& value, tStatus& status);
+  void ReadProcessorName(std::string& value, tStatus& status);
+  void ReadDeviceType(uint32_t* value, tStatus& status);
+
   const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description_;
   cPxiSmBusWrapper* smbus_;
 };
@@ -63,8 +69,9 @@ cControllerDevice* NewSystemControllerDevice(uint64_t component, uint32_t openOp
 const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* AsControllerDescription(
     nQxPxiDriverTools_1_0::cIniFile* record, tStatus& status);
 
-// The device type code of a model: 3 when its first "PXI" is followed by 'e'
-// or 'E', 1 otherwise; false when the model holds no "PXI".
+// The device type code of a model: QXHALVEK_DEVICE_TYPE_PXIE_CONTROLLER when
+// its first "PXI" is followed by 'e' or 'E', QXHALVEK_DEVICE_TYPE_PXI_CONTROLLER
+// otherwise; false when the model holds no "PXI".
 bool DeviceTypeFromModel(const std::string& model, uint32_t* code);
 
 }  // namespace nQXHALVEK100

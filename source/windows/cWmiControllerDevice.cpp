@@ -1,29 +1,10 @@
 #include "source/windows/cWmiControllerDevice.h"
 
+#include <iterator>
+
 #include "source/windows/cWmiSession.h"
 
 namespace nQXHALVEK100 {
-namespace {
-constexpr char kThisSourceFile[] = "source\\windows\\cWmiControllerDevice";
-
-constexpr int32_t kNotSupported = -25001;
-constexpr int32_t kInvalidArgument = -25004;
-
-constexpr uint32_t kAttributeComputerName = 0x0100;
-constexpr uint32_t kAttributeOsName = 0x0101;
-constexpr uint32_t kAttributeProcessorVoltage = 0x0700;
-constexpr uint32_t kAttributeProcessorCount = 0x2000;
-constexpr uint32_t kAttributeProcessorLoad = 0x2004;
-constexpr uint32_t kAttributeTotalLoad = 0x2005;
-constexpr uint32_t kAttributeProcessorClock = 0x2007;
-constexpr uint32_t kAttributeProcessorName = 0x2008;
-constexpr uint32_t kAttributeProcessorManufacturer = 0x2009;
-constexpr uint32_t kAttributeTemperature = 0x200A;
-constexpr uint32_t kAttributeTotalVisibleMemory = 0x3000;
-constexpr uint32_t kAttributeFreePhysicalMemory = 0x3001;
-constexpr uint32_t kAttributeTotalVirtualMemory = 0x3002;
-constexpr uint32_t kAttributeFreeVirtualMemory = 0x3003;
-}  // namespace
 
 cWmiControllerDevice::cWmiControllerDevice(uint64_t component, uint32_t openOptions,
                                            const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* description,
@@ -43,87 +24,38 @@ cWmiControllerDevice::cWmiControllerDevice(uint64_t component, uint32_t openOpti
 
 cWmiControllerDevice::~cWmiControllerDevice() { DeleteObject(wmi_); }
 
-bool cWmiControllerDevice::CheckProcessorIndex(uint32_t index, tStatus& status) {
+// The session's own readers serve the rows of the session's attributes.
+cWmiSession& AttributePart(iDevice& device, cWmiSession*) { return *static_cast<cWmiControllerDevice&>(device).wmi_; }
+
+using cWmiController = cWmiControllerDevice;
+const tAttribute cWmiController::kAttributeRows[] = {
+    STR<&cWmiSession::GetCSName>(QXHALVEK_ATTR_COMPUTER_NAME),
+    STR<&cWmiSession::GetCaption>(QXHALVEK_ATTR_OS_NAME),
+    STR<&cWmiSession::GetProcessorName>(QXHALVEK_ATTR_PROCESSOR_NAME, tGroup::kProcessors),
+    STR<&cWmiSession::GetProcessorManufacturer>(QXHALVEK_ATTR_PROCESSOR_MANUFACTURER, tGroup::kProcessors),
+    U64<&cWmiSession::GetProcessorClock>(QXHALVEK_ATTR_PROCESSOR_CLOCK, tGroup::kProcessors),
+    U64<&cWmiSession::GetTotalVisibleMemory>(QXHALVEK_ATTR_TOTAL_VISIBLE_MEMORY),
+    U64<&cWmiSession::GetFreePhysicalMemory>(QXHALVEK_ATTR_FREE_PHYSICAL_MEMORY),
+    U64<&cWmiSession::GetTotalVirtualMemory>(QXHALVEK_ATTR_TOTAL_VIRTUAL_MEMORY),
+    U64<&cWmiSession::GetFreeVirtualMemory>(QXHALVEK_ATTR_FREE_VIRTUAL_MEMORY),
+    U32<&cWmiSession::GetProcessorCount>(QXHALVEK_ATTR_PROCESSOR_COUNT),
+    D64<&cWmiSession::GetProcessorVoltage>(QXHALVEK_ATTR_PROCESSOR_VOLTAGE, tGroup::kProcessors),
+    D64<&cWmiSession::GetProcessorLoad>(QXHALVEK_ATTR_PROCESSOR_LOAD, tGroup::kProcessors),
+    D64<&cWmiSession::GetTotalLoad>(QXHALVEK_ATTR_TOTAL_LOAD),
+    D64<&cWmiController::ReadTemperature>(QXHALVEK_ATTR_CONTROLLER_TEMPERATURE, tGroup::kProcessors,
+                                          tOutput::kAsRead),
+};
+const tAttributeTable cWmiController::kAttributeTable = {
+    kAttributeRows, std::size(kAttributeRows),
+    Served({tValueType::kSTR, tValueType::kU64, tValueType::kU32, tValueType::kD64}), 0,
+    &kControllerAttributeTable};
+
+const tAttributeTable* cWmiController::Attributes() const { return &kAttributeTable; }
+
+uint32_t cWmiController::GroupCount(tGroup group, tStatus& status) {
   uint32_t count = 0;
-  wmi_->GetProcessorCount(&count, status);
-  if (HoldsError(status)) return false;
-  if (index >= count) {
-    QX_RECORD(status, kInvalidArgument);
-    return false;
-  }
-  return true;
-}
-
-void cWmiControllerDevice::GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) {
-  if (HoldsError(status)) return;
-  switch (attributeId) {
-    case kAttributeComputerName:
-      wmi_->GetCSName(value, status);
-      break;
-    case kAttributeOsName:
-      wmi_->GetCaption(value, status);
-      break;
-    case kAttributeProcessorName:
-      if (CheckProcessorIndex(index, status)) wmi_->GetProcessorName(index, value, status);
-      break;
-    case kAttributeProcessorManufacturer:
-      if (CheckProcessorIndex(index, status)) wmi_->GetProcessorManufacturer(index, value, status);
-      break;
-    default:
-      cControllerDevice::GetSTR(attributeId, index, value, status);
-  }
-}
-
-void cWmiControllerDevice::GetU64(uint32_t attributeId, uint32_t index, uint64_t* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  switch (attributeId) {
-    case kAttributeProcessorClock:
-      if (CheckProcessorIndex(index, status)) wmi_->GetProcessorClock(index, value, status);
-      break;
-    case kAttributeTotalVisibleMemory:
-      wmi_->GetTotalVisibleMemory(value, status);
-      break;
-    case kAttributeFreePhysicalMemory:
-      wmi_->GetFreePhysicalMemory(value, status);
-      break;
-    case kAttributeTotalVirtualMemory:
-      wmi_->GetTotalVirtualMemory(value, status);
-      break;
-    case kAttributeFreeVirtualMemory:
-      wmi_->GetFreeVirtualMemory(value, status);
-      break;
-    default:
-      QX_RECORD(status, kNotSupported);
-  }
-}
-
-void cWmiControllerDevice::GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  if (attributeId == kAttributeProcessorCount) {
-    wmi_->GetProcessorCount(value, status);
-  } else {
-    cControllerDevice::GetU32(attributeId, index, value, status);
-  }
-}
-
-void cWmiControllerDevice::GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) {
-  if (HoldsError(status)) return;
-  switch (attributeId) {
-    case kAttributeProcessorVoltage:
-      if (CheckProcessorIndex(index, status)) wmi_->GetProcessorVoltage(index, value, status);
-      break;
-    case kAttributeProcessorLoad:
-      if (CheckProcessorIndex(index, status)) wmi_->GetProcessorLoad(index, value, status);
-      break;
-    case kAttributeTotalLoad:
-      wmi_->GetTotalLoad(value, status);
-      break;
-    case kAttributeTemperature:
-      if (CheckProcessorIndex(index, status)) cControllerDevice::GetD64(kAttributeTemperature, 0, value, status);
-      break;
-    default:
-      cControllerDevice::GetD64(attributeId, index, value, status);
-  }
+  if (group == tGroup::kProcessors) wmi_->GetProcessorCount(&count, status);
+  return count;
 }
 
 }  // namespace nQXHALVEK100

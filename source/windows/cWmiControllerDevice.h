@@ -32,20 +32,17 @@ class cWmiControllerDevice : public cControllerDevice {
   // Destroys the WMI session first, then the controller part.
   ~cWmiControllerDevice() override;
 
-  // 0x0100 computer name, 0x0101 operating-system name, 0x2008 and 0x2009
-  // processor name and manufacturer; the rest as the controller answers.
-  void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override;
-  // 0x2007 processor clock, 0x3000..0x3003 memory sizes; -25001 otherwise.
-  void GetU64(uint32_t attributeId, uint32_t index, uint64_t* value, tStatus& status) override;
-  // 0x2000 the processor count; the rest as the controller answers.
-  void GetU32(uint32_t attributeId, uint32_t index, uint32_t* value, tStatus& status) override;
-  // 0x0700 processor voltage, 0x2004 processor load, 0x2005 total load,
-  // 0x200A the temperature for any valid processor index.
-  void GetD64(uint32_t attributeId, uint32_t index, double* value, tStatus& status) override;
+ protected:
+  // The operating-system attributes read through the WMI session, before
+  // the controller's own; the temperature for any valid processor index.
+  const tAttributeTable* Attributes() const override;
+  // The processor count as the WMI session reports it.
+  uint32_t GroupCount(tGroup group, tStatus& status) override;
 
  private:
-  // -25004 when index is not below the processor count.
-  bool CheckProcessorIndex(uint32_t index, tStatus& status);
+  friend cWmiSession& AttributePart(iDevice& device, cWmiSession*);
+  static const tAttribute kAttributeRows[];
+  static const tAttributeTable kAttributeTable;
 
   cWmiSession* wmi_;
 };
