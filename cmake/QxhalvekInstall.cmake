@@ -71,9 +71,18 @@ if(NOT WIN32)
 endif()
 install(TARGETS halvekmon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT qxhalvek)
 qxhalvek_install_stripped(halvekmon ${CMAKE_INSTALL_BINDIR})
-if(EXISTS ${PROJECT_SOURCE_DIR}/tools/halvekmon/halvekmon.1)
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/halvekmon/halvekmon.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-          COMPONENT qxhalvek)
+# The man page, compressed as man and Debian expect it (no time stamp, so the
+# same page gives the same file), where there is a man.
+set(QXHALVEK_MAN_PAGE ${PROJECT_SOURCE_DIR}/tools/halvekmon/halvekmon.1)
+if(EXISTS ${QXHALVEK_MAN_PAGE} AND NOT WIN32)
+  set(compressed ${PROJECT_BINARY_DIR}/generated/man/halvekmon.1.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${QXHALVEK_MAN_PAGE} ${PROJECT_BINARY_DIR}/generated/man/halvekmon.1
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/generated/man/halvekmon.1
+    DEPENDS ${QXHALVEK_MAN_PAGE}
+    VERBATIM)
+  add_custom_target(halvekmon_man_page ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT qxhalvek)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT qxhalvek)
 

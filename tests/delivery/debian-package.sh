@@ -25,7 +25,7 @@ expected=(usr/include/qxhalvek.h "usr/lib/libqxhalvek.so.$version" "usr/lib/libq
           usr/lib/pkgconfig/qxhalvek.pc usr/lib/cmake/qxhalvek/qxhalvekConfig.cmake
           usr/lib/cmake/qxhalvek/qxhalvekConfigVersion.cmake usr/lib/cmake/qxhalvek/qxhalvekTargets.cmake
           usr/bin/halvekmon usr/share/doc/qxhalvek/copyright usr/share/doc/qxhalvek/changelog.gz)
-[ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(usr/share/man/man1/halvekmon.1)
+[ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(usr/share/man/man1/halvekmon.1.gz)
 expect_files "the package" "$work/contents" "${expected[@]}"
 expect_no_standin "the package" "$work/contents" "$sim"
 if grep '\.debug$' "$work/contents"; then fail "the package holds debug information"; fi
@@ -41,7 +41,8 @@ if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors"; fi
 export QXSIM_SYSTEM="$source/tests/fixtures/halvekmon/steady-system.json"
 export QXHALVEK_REGISTRY="$work/empty.reg"
 reading="rail 0 12.05 V"
-if [ "$(id -u)" -eq 0 ]; then
+# QXHALVEK_UNPACK_PACKAGE=1 unpacks it even as root.
+if [ "$(id -u)" -eq 0 ] && [ "${QXHALVEK_UNPACK_PACKAGE:-0}" != 1 ]; then
   # A real install, one test run at a time on this machine.
   exec 9>/tmp/qxhalvek-package-install.lock
   flock 9

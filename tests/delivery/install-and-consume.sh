@@ -22,7 +22,7 @@ expected=(include/qxhalvek.h "$libdir/libqxhalvek.so.$version" "$libdir/libqxhal
           "$libdir/cmake/qxhalvek/qxhalvekConfigVersion.cmake" "$libdir/cmake/qxhalvek/qxhalvekTargets.cmake"
           bin/halvekmon share/doc/qxhalvek/README.md
           "$libdir/.debug/libqxhalvek.so.$version.debug" bin/.debug/halvekmon.debug)
-[ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(share/man/man1/halvekmon.1)
+[ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(share/man/man1/halvekmon.1.gz)
 (cd "$prefix" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort) >"$work/installed"
 expect_files "the install" "$work/installed" "${expected[@]}"
 expect_no_standin "the install" "$work/installed" "$sim"
