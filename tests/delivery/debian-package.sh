@@ -2,8 +2,9 @@
 # Makes the Debian packages with cpack and checks them: the contents of
 # qxhalvek (and no stand-in), dependencies from dpkg-shlibdeps, no lintian
 # error, and a real install with apt-get (as root; otherwise the package is
-# unpacked with dpkg -x), where a C consumer built through the installed
-# pkg-config file reads the simulator. The package is removed again.
+# unpacked with dpkg -x), where consumers built through the packaged
+# pkg-config file and CMake package read the simulator. The package is
+# removed again.
 # Usage: debian-package.sh <build> <source> <version> <C compiler> <simulator folder>
 set -euo pipefail
 build=$1 source=$2 version=$3 cc=$4 sim=$5
@@ -63,5 +64,10 @@ else
 fi
 # shellcheck disable=SC2046,SC2086
 "$cc" "$here/consumer/consumer.c" -o "$work/consumer" $(pkg-config --cflags --libs $pkgconfig)
-LD_LIBRARY_PATH="${root:+$root/usr/lib:}$sim" expect_consumer "packaged" "$version" "$reading" "$work/consumer"
+LD_LIBRARY_PATH="${root:+$root/usr/lib:}$sim" expect_consumer "packaged pkg-config" "$version" "$reading" "$work/consumer"
+cmake -S "$here/consumer" -B "$work/package" -G Ninja -DCMAKE_C_COMPILER="$cc" ${root:+-DCMAKE_PREFIX_PATH="$root/usr"} \
+  -DQXHALVEK_TAKEN_AS=package >"$work/package.log" && cmake --build "$work/package" >>"$work/package.log" ||
+  { cat "$work/package.log"; fail "find_package consumer of the package"; }
+LD_LIBRARY_PATH="${root:+$root/usr/lib:}$sim" expect_consumer "packaged find_package" "$version" "$reading" \
+  "$work/package/consumer"
 echo "Debian packages as expected"
