@@ -41,6 +41,9 @@ def test_pip_installs_the_package_offline_and_the_readme_example_runs(tmp_path, 
     example = tmp_path / "temperatures.py"
     example.write_text(readme_example(), encoding="utf-8")
     assert len(example.read_text().splitlines()) <= 10
+    # The installed package's py.typed marker makes a type checker use its hints.
+    run([python, "-m", "mypy", "--strict", "--cache-dir", str(tmp_path / "mypy"), str(example)], env=environment,
+        cwd=tmp_path)
     lines = run([python, str(example)], env=environment, cwd=tmp_path).stdout.splitlines()
     sensors = [line.split()[:2] for line in lines]
     assert ["LOCALHOST", "Controller"] in sensors

@@ -111,11 +111,11 @@ def get_text(handle: int, attribute: int, index: Optional[int]) -> Tuple[int, Op
 
 def set_number(kind: str, handle: int, attribute: int, index: int, value: Number) -> int:
     spec = NUMBER_KINDS[kind]
-    return getattr(_library.load(), spec.indexed_set)(handle, attribute, index, value)
+    return int(getattr(_library.load(), spec.indexed_set)(handle, attribute, index, value))
 
 
 def set_text(handle: int, attribute: int, index: int, value: bytes) -> int:
-    return _library.load().QxHalvek_SetIndexedAttributeSTR(handle, attribute, index, value)
+    return int(_library.load().QxHalvek_SetIndexedAttributeSTR(handle, attribute, index, value))
 
 
 def check(code: int, value: T, detail: str, stacklevel: int) -> T:

@@ -5,7 +5,7 @@ caller handles; a positive code is a QxHalvekWarning, issued through the
 warnings module while the call still returns its value.
 """
 
-from typing import Dict, Optional, Sequence, Type
+from typing import Any, Dict, Optional, Sequence, Tuple, Type
 
 from qxhalvek.constants import STATUS_TEXTS, Status
 
@@ -71,7 +71,7 @@ class QxHalvekError(_Coded, Exception):
     def __init__(self, code: int, detail: Optional[str] = None) -> None:
         super().__init__(self._set_status(code, detail))
 
-    def __reduce__(self):  # type: ignore[no-untyped-def]
+    def __reduce__(self) -> Tuple[Any, ...]:
         return (type(self), (self.code, self.detail))
 
 
@@ -99,7 +99,7 @@ class LibraryMissing(QxHalvekError):
         self.tried = tuple(tried)
         super().__init__(code, detail)
 
-    def __reduce__(self):  # type: ignore[no-untyped-def]
+    def __reduce__(self) -> Tuple[Any, ...]:
         return (type(self), (self.code, self.detail, self.tried))
 
 

@@ -13,7 +13,8 @@ monitor agree on what is "ok":
 
 import enum
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Iterator, Literal, NamedTuple, Optional, Protocol, Tuple, Type, Union
+from typing import (Any, Callable, Dict, Iterator, Literal, NamedTuple, Optional, Protocol, Tuple, Type, TypeVar,
+                    Union)
 
 from qxhalvek.constants import Attribute, DeviceType, SensorLocation, Status
 from qxhalvek.errors import error_for
@@ -157,7 +158,10 @@ def _count(reader: PartReader, attribute: Attribute) -> int:
     return min(int(count or 0), MOST_ITEMS)
 
 
-def as_enum(value: Optional[Number], kind: type) -> Optional[Union[enum.IntEnum, int]]:
+E = TypeVar("E", bound=enum.IntEnum)
+
+
+def as_enum(value: Optional[Number], kind: Type[E]) -> Optional[Union[E, int]]:
     """value as a member of the IntEnum kind, or the plain int when the header names no such value."""
     if value is None:
         return None
@@ -191,7 +195,7 @@ class _Group(NamedTuple):
 
     kind: ReadingKind
     reading: Type[Reading]
-    count: Attribute
+    count_attribute: Attribute
     name: Attribute
     value: Attribute
     value_kind: NumberKind
@@ -222,7 +226,7 @@ def _limit(reader: PartReader, attribute: Optional[Attribute], index: int) -> Tu
 
 
 def _group_readings(reader: PartReader, group: _Group) -> Iterator[Reading]:
-    for index in range(_count(reader, group.count)):
+    for index in range(_count(reader, group.count_attribute)):
         read = reader.read_number(group.value_kind, group.value, index)
         value = _value(read)
         name = _name(reader.read_text(group.name, index), group.kind, index)
