@@ -30,6 +30,12 @@ ATTRIBUTE_ERRORS = [
      Status.ERROR_INVALID_ARGUMENT),
     ("fan setpoint above 100 percent", NETWORK, lambda s: s.set_u32(Attribute.FAN_SETPOINT_PERCENT, 101, 0),
      InvalidArgument, Status.ERROR_INVALID_ARGUMENT),
+    ("setpoint of a fan beyond the fans", NETWORK, lambda s: s.set_u32(Attribute.FAN_SETPOINT_PERCENT, 50, 7),
+     InvalidArgument, Status.ERROR_INVALID_ARGUMENT),
+    ("text the part does not write", NETWORK, lambda s: s.set_str(Attribute.FAN_NAME, "Fan A", 0), NotSupported,
+     Status.ERROR_ATTRIBUTE_NOT_SUPPORTED),
+    ("value type the part does not write", NETWORK, lambda s: s.set_u64(Attribute.FAN_SETTING, 1), NotSupported,
+     Status.ERROR_NOT_SUPPORTED),
 ]
 
 

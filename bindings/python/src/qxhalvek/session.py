@@ -130,16 +130,21 @@ class Session:
         code, text = _calls.get_text(self._handle, attribute, index)
         return _calls.check(code, text or "", detail, stacklevel=2)
 
+    def _set_arguments(self, attribute: int, index: Optional[int]) -> "tuple[int, int, str]":
+        """The setters' arguments: they have only the indexed form, index 0 when none is given."""
+        written = 0 if index is None else index
+        attribute, _, detail = self._arguments(attribute, written)
+        return attribute, written, "setting " + detail
+
     def _set(self, kind: str, attribute: int, value: Union[int, float], index: Optional[int]) -> None:
-        attribute, written_index, detail = self._arguments(attribute, 0 if index is None else index)
-        index = written_index or 0
+        attribute, written, detail = self._set_arguments(attribute, index)
         spec = _calls.NUMBER_KINDS[kind]
         if spec.limit is None:
             value = _calls.real(value, "value")
         else:
             value = _calls.unsigned(value, spec.limit, "value")
-        code = _calls.set_number(kind, self._handle, attribute, index, value)
-        _calls.check(code, None, "setting " + detail, stacklevel=3)
+        code = _calls.set_number(kind, self._handle, attribute, written, value)
+        _calls.check(code, None, detail, stacklevel=3)
 
     def set_u32(self, attribute: int, value: int, index: Optional[int] = None) -> None:
         """Writes an unsigned 32-bit attribute (index 0 when none is given)."""
@@ -155,10 +160,9 @@ class Session:
 
     def set_str(self, attribute: int, value: Union[str, bytes], index: Optional[int] = None) -> None:
         """Writes a string attribute."""
-        attribute, written_index, detail = self._arguments(attribute, 0 if index is None else index)
-        index = written_index or 0
-        code = _calls.set_text(self._handle, attribute, index, _calls.encode(value, "value"))
-        _calls.check(code, None, "setting " + detail, stacklevel=2)
+        attribute, written, detail = self._set_arguments(attribute, index)
+        code = _calls.set_text(self._handle, attribute, written, _calls.encode(value, "value"))
+        _calls.check(code, None, detail, stacklevel=2)
 
     # ---- Readings and identity -------------------------------------------------
 
