@@ -90,3 +90,9 @@ def test_fan_settings_are_written_and_read_back(steady):
             assert chassis.get_u32(Attribute.FAN_SETPOINT_PERCENT, 1) == before
         finally:
             chassis.set_u32(Attribute.FAN_SETPOINT_PERCENT, before, 2)
+
+
+def test_a_star_import_leaves_the_built_in_open_alone():
+    namespace = {}
+    exec("from qxhalvek import *", namespace)  # noqa: S102
+    assert "open" not in namespace and "Session" in namespace

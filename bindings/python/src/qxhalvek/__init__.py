@@ -31,9 +31,9 @@ __all__ = [
     "Attribute", "DeviceType", "FanReading", "Identity", "InvalidArgument", "LibraryMissing", "NotSupported",
     "OpenOption", "QxHalvekError", "QxHalvekWarning", "RailKind", "RailReading", "Reading", "ReadingKind",
     "ReadingStatus", "STATUS_TEXTS", "SensorLocation", "Session", "Status", "TemperatureReading",
-    "UnknownResource", "describe_status", "judge_against_limits", "judge_fan", "open", "status_name",
-    "status_text", "version",
-]
+    "UnknownResource", "describe_status", "judge_against_limits", "judge_fan", "status_name", "status_text",
+    "version",
+]  # not open: a star import would hide the built-in open
 
 
 def version() -> str:
