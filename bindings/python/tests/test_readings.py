@@ -2,7 +2,6 @@
 
 import json
 import os
-import pathlib
 import subprocess
 from typing import Any, Callable, Dict, List
 
@@ -108,7 +107,8 @@ STATUS_CASES = [
     ("exhaust unreadable", exhaust_unreadable, NETWORK, "Exhaust", ReadingStatus.UNREADABLE),
     ("exhaust too hot", exhaust_too_hot, NETWORK, "Exhaust", HIGH),
     ("intake too cold", intake_too_cold, NETWORK, "Intake", LOW),
-    ("an unreadable threshold warns", upper_threshold_unreadable, NETWORK, "Exhaust", ReadingStatus.LIMIT_UNREADABLE),
+    ("an unreadable threshold warns", upper_threshold_unreadable, NETWORK, "Exhaust",
+     ReadingStatus.LIMIT_UNREADABLE),
     ("rail low", rail_low, MODULE, "12V Backplane", LOW),
     ("rail on its limit", rail_on_its_limit, MODULE, "12V Backplane", OK),
     ("limits in reverse order", rail_limits_reversed, MODULE, "12V Backplane", OK),
@@ -154,7 +154,9 @@ def test_unnamed_items_are_named_by_kind_and_number(system, steady):
     assert [r.name for r in read(*NETWORK) if r.kind is TEMPERATURE] == ["Intake", "temperature 2", "Power Supply"]
 
 
-HALVEKMON = os.environ.get("QXHALVEK_HALVEKMON") or str(pathlib.Path(os.environ["QXHALVEK_LIBRARY"]).parent / "halvekmon")
+# The build's monitor, beside the library unless the test command names it.
+HALVEKMON = os.environ.get("QXHALVEK_HALVEKMON") or os.path.join(os.path.dirname(os.environ["QXHALVEK_LIBRARY"]),
+                                                                   "halvekmon")
 # In halvekmon's order: the parts named, then those reached over the network.
 AGREEMENT_PARTS = [("LOCALHOST", 0), ("PXIChassis1", 0), MODULE, NETWORK]
 

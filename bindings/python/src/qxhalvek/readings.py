@@ -6,9 +6,12 @@ monitor agree on what is "ok":
 * a fan whose status flag reads 0 has failed; a fan whose speed cannot be
   read is unreadable; one turning at 0 rpm or less has stopped;
 * any other reading that cannot be read is unreadable;
-* a value below the lower limit is low, one above the upper limit high. A
-  limit that cannot be read does not apply; limits may come in either order
-  from the hardware, and the band between them is what is allowed.
+* a value below the lower limit is low, one above the upper limit high;
+  limits may come in either order from the hardware, and the band between
+  them is what is allowed;
+* a value within the limits that could be read, where a limit the part has
+  could not be read, is "limit unreadable"; a limit the part does not offer
+  does not apply.
 """
 
 import enum
@@ -230,8 +233,8 @@ def _group_readings(reader: PartReader, group: _Group) -> Iterator[Reading]:
         read = reader.read_number(group.value_kind, group.value, index)
         value = _value(read)
         name = _name(reader.read_text(group.name, index), group.kind, index)
-        (lower, lower_failed), (upper, upper_failed) = _limit(reader, group.lower, index), _limit(reader, group.upper,
-                                                                                                  index)
+        lower, lower_failed = _limit(reader, group.lower, index)
+        upper, upper_failed = _limit(reader, group.upper, index)
         fields = group.fields(reader, index)
         if group.kind is ReadingKind.FAN:
             status = judge_fan(value, fields["fan_status"])
