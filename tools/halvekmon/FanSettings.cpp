@@ -152,13 +152,18 @@ std::string ChangeLine(const tFanResult& result) {
   return line;
 }
 
-void PrintText(const tFanResult& result) {
-  const bool written = result.after.Ok() || result.exitStatus == kExitWarning;
-  if (written) std::cout << ChangeLine(result) << (result.problem.empty() ? "" : ", " + result.problem) << "\n";
+// What went wrong, for scripts: on standard error in every format.
+void PrintProblem(const tFanResult& result) {
   if (result.problem.empty()) return;
   std::string who = SafeText(result.resource);
   if (result.fanNumber != 0) who += " " + SafeText(result.fanName);
   std::cerr << "halvekmon: " << who << ": " << result.problem << "\n";
+}
+
+void PrintText(const tFanResult& result) {
+  const bool written = result.after.Ok() || result.exitStatus == kExitWarning;
+  if (written) std::cout << ChangeLine(result) << (result.problem.empty() ? "" : ", " + result.problem) << "\n";
+  PrintProblem(result);
 }
 
 tJson StatusField(const tNumber& read) {
@@ -198,7 +203,7 @@ int ApplyFanSettings(const tOptions& options) {
     exitStatus = std::max(exitStatus, result.exitStatus);
     if (options.format == eFormat::kJson) {
       results.push_back(ResultJson(result));
-      if (!result.problem.empty()) std::cerr << "halvekmon: " << SafeText(result.resource) << ": " << result.problem << "\n";
+      PrintProblem(result);
     } else {
       PrintText(result);
     }
