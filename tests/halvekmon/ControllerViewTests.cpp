@@ -32,11 +32,16 @@ class ControllerView : public ::testing::Test {
                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
                     "\"Path\"=\"" +
                         RegistryFolderText(descriptions_.Path()) + "\"\n");
+    UseSystem("");
+  }
+
+  // The system, with `faults` (a JSON object's members) injected.
+  void UseSystem(const std::string& faults) {
     system_ = std::make_unique<SimulatedSystem>(
         "{\"components\": [{\"handle\": \"0x1000\", \"kind\": 20, \"vendor\": \"Halvek\", \"model\": \"PXIe-8840\","
         " \"resourceName\": \"PXI0::CTRL\", \"monitorable\": 1}],"
         " \"smbus\": {\"buses\": [{\"name\": \"QXSMBUS::SYSTEM\", \"devices\": ["
-        "{\"type\": \"temperatureSensor\", \"temperature\": 45.5}]}]}}");
+        "{\"type\": \"temperatureSensor\", \"temperature\": 45.5}]}]}, \"faults\": {" + faults + "}}");
   }
 
  private:
@@ -105,6 +110,14 @@ TEST_F(ControllerView, TableSaysWhatCannotBeReadInWords) {
   EXPECT_EQ(Line(run.out, "Controller temperature:"), "Controller temperature: +45.5 °C ok");
   EXPECT_THAT(Line(run.out, "Core voltage:"), ::testing::StartsWith("Core voltage: n/a unreadable: "));
   EXPECT_THAT(Line(run.out, "Core voltage:"), HasSubstr(" (-"));
+}
+
+TEST_F(ControllerView, AFailedSmBusReadNamesTheSmBusLibrary) {
+  UseSystem("\"QXSMBusReceiveByte\": [{\"result\": -4711}]");
+  const tToolRun run = RunHalvekmon({"LOCALHOST"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(Line(run.out, "Controller temperature:"),
+            "Controller temperature: n/a unreadable: error reported by the SMBus library qxsmbus (-4711)");
 }
 
 TEST_F(ControllerView, ProcessorLoadsMakeOneSummaryRowUnlessEachIsAskedFor) {
