@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qxhalvek.h"
+#include "source/Version.h"
 #include "source/cDeviceManager.h"
 #include "tests/foundation/TestDeviceTypes.h"
 #include "tests/support/TestEnvironment.h"
@@ -205,18 +206,22 @@ TEST_F(Sessions, AFailingStringGetterWritesNothing) {
 }
 
 TEST(LibraryVersion, AnsweredWithoutASessionForAnyHandleAndIndex) {
+  // The project's version, with its terminator, in buffers of exactly that
+  // size and one less.
+  const uint32_t needed = sizeof QXHALVEK_VERSION_TEXT;
   for (uint32_t handle : {0u, 1u, 999u}) {
-    char* exact = new char[6];
-    uint32_t size = 6;
+    char* exact = new char[needed];
+    uint32_t size = needed;
     EXPECT_EQ(QxHalvek_GetIndexedAttributeSTR(handle, QXHALVEK_ATTR_LIBRARY_VERSION, handle * 3, exact, &size), 0);
-    EXPECT_STREQ(exact, "3.2.1");
-    EXPECT_EQ(size, 6u);
+    EXPECT_STREQ(exact, QXHALVEK_VERSION_TEXT);
+    EXPECT_EQ(size, needed);
     delete[] exact;
   }
-  char small[5] = {'#', '#', '#', '#', '#'};
-  uint32_t size = sizeof small;
-  EXPECT_EQ(QxHalvek_GetAttributeSTR(0, QXHALVEK_ATTR_LIBRARY_VERSION, small, &size), QXHALVEK_ERROR_BUFFER_TOO_SMALL);
-  EXPECT_EQ(size, 6u);
+  std::vector<char> small(needed - 1, '#');
+  uint32_t size = needed - 1;
+  EXPECT_EQ(QxHalvek_GetAttributeSTR(0, QXHALVEK_ATTR_LIBRARY_VERSION, small.data(), &size),
+            QXHALVEK_ERROR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, needed);
   EXPECT_EQ(small[0], '#');
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "source/Version.h"
 #include "tests/halvekmon/ExpositionGrammar.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -70,7 +71,7 @@ TEST_F(HalvekmonTest, JsonGivesEveryFieldWithNumbersAsNumbers) {
   const tToolRun run = RunHalvekmon(With(kSteadyParts, {"--format", "json"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const json document = json::parse(run.out);
-  EXPECT_EQ(document.at("library_version"), "3.2.1");
+  EXPECT_EQ(document.at("library_version"), QXHALVEK_VERSION_TEXT);
   EXPECT_EQ(document.at("exit_status"), 0);
   EXPECT_EQ(document.at("listing").at("attempted"), false);
   ASSERT_EQ(document.at("parts").size(), 2u);
@@ -592,7 +593,7 @@ TEST_F(HalvekmonTest, TableSaysWhichChassisHaveSettableFans) {
 TEST(HalvekmonCommandLine, VersionIsTheLibrarysVersion) {
   const tToolRun run = RunHalvekmon({"--version"});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.out, "halvekmon, qxhalvek library 3.2.1\n");
+  EXPECT_EQ(run.out, "halvekmon, qxhalvek library " QXHALVEK_VERSION_TEXT "\n");
 }
 
 TEST(HalvekmonCommandLine, HelpDescribesOptionsAndExitStatuses) {
