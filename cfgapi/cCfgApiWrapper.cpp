@@ -9,6 +9,14 @@ namespace {
 constexpr char kThisSourceFile[] = "cfgapi\\cCfgApiWrapper";
 constexpr char kLibraryName[] = "qxpxicfgapi.dll";
 
+// A library answers "buffer too small" again only when the system changed
+// between two calls; one that keeps doing so, or asks for more than any
+// configuration holds, is given up on rather than waited for (an open holds
+// the session manager's lock meanwhile).
+constexpr int kMaxBufferRounds = 16;
+constexpr uint32_t kMaxComponents = 65536;
+constexpr uint32_t kMaxTextBytes = 65536;
+
 // Length of a text in a fixed field that need not be terminated.
 size_t BoundedLength(const char* text, size_t fieldSize) {
   const void* terminator = std::memchr(text, '\0', fieldSize);
@@ -92,6 +100,11 @@ void cCfgApiWrapper::CheckResult(int32_t result, tStatus& status) {
   if (status.code != 0) entries_.ClearStatus(session_);
 }
 
+void cCfgApiWrapper::GiveUpGrowing(int32_t result, tStatus& status) {
+  CheckResult(result, status);
+  if (!HoldsError(status)) QX_RECORD(status, -52003);
+}
+
 void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64_t>& components, tStatus& status) {
   if (HoldsError(status)) return;
   uint32_t count = 0;
@@ -99,11 +112,15 @@ void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64
   std::vector<uint64_t> buffer;
   int32_t result = 0;
   try {
-    for (;;) {
+    for (int round = 1;; ++round) {
       capacity = count;
       buffer.assign(std::max<uint32_t>(capacity, 1), 0);  // a valid buffer even for 0
       result = entries_.GetComponentList(session_, componentKind, buffer.data(), &count);
       if (result != nCfgApi::kBufferTooSmall) break;
+      if (round == kMaxBufferRounds || count > kMaxComponents) {
+        GiveUpGrowing(result, status);
+        return;
+      }
       entries_.ClearStatus(session_);
     }
   } catch (const std::bad_alloc&) {
@@ -129,12 +146,17 @@ void cCfgApiWrapper::GetStringAttribute(uint64_t component, uint32_t attributeId
   std::vector<char> buffer;
   int32_t result = 0;
   try {
-    do {
+    for (int round = 1;; ++round) {
       entries_.ClearStatus(session_);
       capacity = size;
       buffer.assign(std::max<uint32_t>(capacity, 1), '\0');
       result = entries_.GetAttribute(session_, component, attributeId, buffer.data(), &size);
-    } while (result == nCfgApi::kBufferTooSmall);
+      if (result != nCfgApi::kBufferTooSmall) break;
+      if (round == kMaxBufferRounds || size > kMaxTextBytes) {
+        GiveUpGrowing(result, status);
+        return;
+      }
+    }
   } catch (const std::bad_alloc&) {
     QX_RECORD(status, -52000);
     return;

@@ -69,6 +69,10 @@ class cCfgApiWrapper {
   const tEntryTable& Entries() const { return entries_; }
 
  private:
+  // Ends a buffer-growing loop at its bound: the library's own status, or
+  // -52003 when it stored none.
+  void GiveUpGrowing(int32_t result, tStatus& status);
+
   uint64_t session_;
   nQXKAVO000::tLibrary library_;
   tEntryTable entries_;

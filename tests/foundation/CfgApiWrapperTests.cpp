@@ -72,6 +72,61 @@ TEST(CfgApiWrapper, KeepsAskingWhileTheLibrarySaysTheBufferIsShort) {
   EXPECT_EQ(status.code, 0);
 }
 
+// A library that never stops answering "buffer too small", or asks for an
+// absurd buffer, ends the read with its own code instead of holding the caller
+// (and the session manager's lock) for ever.
+TEST(CfgApiWrapper, ALibraryThatKeepsSayingTheBufferIsShortIsGivenUp) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetComponentList": [{"result": -313032}],
+                                          "QxPxiCfgApi_GetAttribute": [{"result": -313032}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::vector<uint64_t> chassis = {7};
+  wrapper.GetComponentList(nCfgApi::kKindChassis, chassis, status);
+  EXPECT_EQ(status.code, nCfgApi::kBufferTooSmall);
+  EXPECT_EQ(chassis, std::vector<uint64_t>{7});
+  EXPECT_EQ(LibraryStatus(wrapper).code, 0);
+
+  tStatus text = FreshStatus();
+  std::string name = "unchanged";
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeResourceName, name, text);
+  EXPECT_EQ(text.code, nCfgApi::kBufferTooSmall);
+  EXPECT_EQ(name, "unchanged");
+  EXPECT_EQ(LibraryStatus(wrapper).code, 0);
+}
+
+TEST(CfgApiWrapper, ATextOrAListBeyondTheBoundIsRefused) {
+  std::string components = R"({"components": [{"handle": 21, "kind": 2, "vendor": ")" +
+                           std::string(70000, 'v') + R"(", "model": "PXIe-1092", "resourceName": "PXI1"})";
+  for (uint64_t handle = 1000; handle < 1000 + 70000; ++handle) {
+    components += R"(, {"handle": )" + std::to_string(handle) + R"(, "kind": 512})";
+  }
+  qxtest::SimulatedSystem system(components + "]}");
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::string vendor = "unchanged";
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeVendor, vendor, status);
+  EXPECT_EQ(status.code, nCfgApi::kBufferTooSmall);
+  EXPECT_EQ(vendor, "unchanged");
+
+  tStatus list = FreshStatus();
+  std::vector<uint64_t> modules;
+  wrapper.GetComponentList(nCfgApi::kKindPeripheralModule, modules, list);
+  EXPECT_EQ(list.code, nCfgApi::kBufferTooSmall);
+  EXPECT_TRUE(modules.empty());
+
+  tStatus usual = FreshStatus();
+  std::string model;
+  wrapper.GetStringAttribute(21, nCfgApi::kAttributeModel, model, usual);
+  EXPECT_EQ(model, "PXIe-1092") << "the library's status was cleared";
+}
+
+TEST(CfgApiWrapper, AnOpenAgainstALibraryThatKeepsSayingTheBufferIsShortFails) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetComponentList": [{"result": -313032}])"));
+  uint32_t handle = 9;
+  EXPECT_EQ(QxHalvek_OpenSession("PXI1", &handle), nCfgApi::kBufferTooSmall);
+  EXPECT_EQ(handle, 0u);
+}
+
 TEST(CfgApiWrapper, AFailureCarriesTheLibrarysOwnStatusCutToTheRecordsFields) {
   qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetAttribute": [{"result": -1, "attribute": 257,
       "status": {"code": -1074, "component": "cfgComponentTooLong",
