@@ -130,7 +130,9 @@ void cPxieSysModWrapper::OpenPlugIn(tStatus& status) {
   uint32_t type = 0;
   uint64_t size = 0;
   void* library =
-      nQxPxiDriverTools_1_0::cRegistryHelper::ReadValue(subKey.c_str(), kLibraryValue, &type, &size, status);
+      nQxPxiDriverTools_1_0::cRegistryHelper::ReadValue(subKey.c_str(), kLibraryValue,
+                                                        nQxPxiDriverTools_1_0::cRegistryHelper::kTextTypes, &type,
+                                                        &size, status);
   if (library != nullptr) {
     nQXKAVO000::OpenLibrary(static_cast<const wchar_t*>(library), &plugIn_, status);
     nQxPxiDriverTools_1_0::cRegistryHelper::FreeValue(library);

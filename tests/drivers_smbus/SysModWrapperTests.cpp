@@ -129,6 +129,16 @@ TEST_F(SysModWrapperTest, TheMakersVendorNeverTouchesTheRegistryAndAnyOtherVendo
   EXPECT_STREQ(gone.file, "qxkavo/quarks/library");
 }
 
+TEST_F(SysModWrapperTest, ALibraryValueThatIsNoTextFailsTheConstruction) {
+  for (const char* descriptor : {"Acme##AX-BINARY##SM0##QXSMBUS::CHASSIS1", "Acme##AX-NUMBER##SM0##QXSMBUS::CHASSIS1"}) {
+    tStatus status = FreshStatus();
+    cPxieSysModWrapper wrapper(descriptor, status);
+    EXPECT_EQ(status.code, -52003) << descriptor;
+    EXPECT_STREQ(status.file, kRegistryFile) << descriptor;
+  }
+  EXPECT_THAT(plugIn_.Log(), ::testing::IsEmpty());
+}
+
 TEST_F(SysModWrapperTest, APlugInThatReportsNoSystemModuleFailsTheConstruction) {
   cPxieSysModWrapper wrapper("Acme##AX-0##SM0##QXSMBUS::CHASSIS1", status_);
   EXPECT_EQ(status_.code, -52006);

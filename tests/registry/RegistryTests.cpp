@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <ostream>
 #include <random>
 #include <string>
@@ -194,7 +195,7 @@ TEST_F(Utf16Fixture, ValueReaderReturnsATerminatedBufferOfTheValue) {
   tStatus status = FreshStatus();
   uint32_t type = 0;
   uint64_t size = 0;
-  void* value = cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Wide", L"Expand", &type, &size, status);
+  void* value = cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Wide", L"Expand", cRegistryHelper::kTextTypes, &type, &size, status);
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(type, kRegExpandSz);
@@ -202,7 +203,7 @@ TEST_F(Utf16Fixture, ValueReaderReturnsATerminatedBufferOfTheValue) {
   EXPECT_STREQ(static_cast<const wchar_t*>(value), L"%SystemRoot%\\Qx");
   cRegistryHelper::FreeValue(value);
 
-  value = cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Wide", L"Number", &type, &size, status);
+  value = cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Wide", L"Number", cRegistryHelper::kAnyType, &type, &size, status);
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(type, kRegDword);
   EXPECT_EQ(size, 4u);
@@ -217,7 +218,7 @@ TEST_F(Utf16Fixture, ValueReaderMapsAMissingKeyOrValueToNotFound) {
     tStatus status = FreshStatus();
     uint32_t type = 77;
     uint64_t size = 77;
-    EXPECT_EQ(cRegistryHelper::ReadValue(key, L"Missing", &type, &size, status), nullptr);
+    EXPECT_EQ(cRegistryHelper::ReadValue(key, L"Missing", cRegistryHelper::kAnyType, &type, &size, status), nullptr);
     EXPECT_EQ(status.code, -52006);
     EXPECT_STREQ(status.file, "pxidrivertools\\registry\\user\\cRegistryHelper");
     EXPECT_STREQ(status.component, "qxHalvek");
@@ -227,9 +228,49 @@ TEST_F(Utf16Fixture, ValueReaderMapsAMissingKeyOrValueToNotFound) {
 TEST_F(Utf16Fixture, ValueReaderDoesNothingAfterAnError) {
   tStatus status = FreshStatus();
   SetStatusCode(status, -1, "qxHalvek", "earlier", 1);
-  EXPECT_EQ(cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Wide", L"Text", nullptr, nullptr, status), nullptr);
+  EXPECT_EQ(cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Wide", L"Text", cRegistryHelper::kAnyType, nullptr, nullptr, status), nullptr);
   EXPECT_EQ(status.code, -1);
   EXPECT_STREQ(status.file, "earlier");
+}
+
+// Whatever its type and size, a value comes back followed by a whole wide
+// terminator, so reading it as wide text never leaves its buffer.
+TEST_F(Utf8Fixture, ValueReaderEndsEveryValueWithAWideTerminatorInsideItsBuffer) {
+  for (const wchar_t* name : {L"Blob", L"Number", L"Stamp", L"Text", L"Empty"}) {
+    tStatus status = FreshStatus();
+    uint64_t size = 0;
+    void* value = cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Values", name, cRegistryHelper::kAnyType,
+                                             nullptr, &size, status);
+    ASSERT_NE(value, nullptr) << name;
+    const size_t wholeUnits = (size + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+    EXPECT_LE(std::wcslen(static_cast<const wchar_t*>(value)), wholeUnits) << name;
+    const auto* bytes = static_cast<const unsigned char*>(value);
+    for (size_t i = size; i < (wholeUnits + 1) * sizeof(wchar_t); ++i) EXPECT_EQ(bytes[i], 0) << name << " " << i;
+    cRegistryHelper::FreeValue(value);
+  }
+}
+
+TEST_F(Utf8Fixture, ValueReaderRefusesAValueOfAnotherTypeThanAsked) {
+  for (const wchar_t* name : {L"Blob", L"Number", L"Stamp"}) {
+    tStatus status = FreshStatus();
+    uint32_t type = 77;
+    uint64_t size = 77;
+    EXPECT_EQ(cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Values", name, cRegistryHelper::kTextTypes, &type,
+                                         &size, status),
+              nullptr)
+        << name;
+    EXPECT_EQ(status.code, -52003) << name;
+    EXPECT_STREQ(status.file, "pxidrivertools\\registry\\user\\cRegistryHelper");
+    EXPECT_EQ(size, 0u);
+  }
+  tStatus status = FreshStatus();
+  uint32_t type = 0;
+  void* text = cRegistryHelper::ReadValue(L"SOFTWARE\\QxHalvekTest\\Values", L"Text", cRegistryHelper::kTextTypes,
+                                          &type, nullptr, status);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(type, kRegSz);
+  EXPECT_STREQ(static_cast<const wchar_t*>(text), L"C:\\Program Files\\Quovix\\");
+  cRegistryHelper::FreeValue(text);
 }
 
 struct tMappedError {

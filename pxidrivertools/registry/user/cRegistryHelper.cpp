@@ -46,10 +46,12 @@ int32_t CodeOfSystemError(uint32_t systemError) {
 }
 
 // The second read: the value into a buffer of the size the first read gave,
-// with room for a wide terminator after it.
-void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t needed, uint32_t* type,
-                     uint64_t* size, tStatus& status) {
-  const size_t capacity = static_cast<size_t>(needed) + sizeof(wchar_t);
+// rounded up to whole wide characters, with room for a wide terminator after
+// it, so that a value of any size reads as wide text inside its buffer.
+void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t acceptedTypes, uint32_t needed,
+                     uint32_t* type, uint64_t* size, tStatus& status) {
+  const size_t wholeUnits = (static_cast<size_t>(needed) + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+  const size_t capacity = (wholeUnits + 1) * sizeof(wchar_t);
   auto* buffer = static_cast<unsigned char*>(::operator new(capacity, std::nothrow));
   if (buffer == nullptr) {
     SetStatusCode(status, -52000, kComponentName, kMemorySourceFile, __LINE__);
@@ -58,21 +60,25 @@ void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t 
   uint32_t valueType = 0;
   uint32_t got = needed;
   const uint32_t error = nQXKAVO000::OsQueryValue(key, valueName, &valueType, buffer, &got);
-  if (error != 0) {
-    cRegistryHelper::RecordSystemError(error, status);
+  *size = 0;
+  if (error != 0 || (acceptedTypes & RegistryTypeBit(valueType)) == 0) {
+    if (error != 0) {
+      cRegistryHelper::RecordSystemError(error, status);
+    } else {
+      QX_RECORD(status, -52003);  // a value of another type than the caller reads
+    }
     ::operator delete(buffer);
-    *size = 0;
     return nullptr;
   }
-  std::memset(buffer + got, 0, sizeof(wchar_t));
+  std::memset(buffer + got, 0, capacity - got);
   *type = valueType;
   *size = got;
   return buffer;
 }
 }  // namespace
 
-void* cRegistryHelper::ReadValue(const wchar_t* subKey, const wchar_t* valueName, uint32_t* type, uint64_t* size,
-                                 tStatus& status) {
+void* cRegistryHelper::ReadValue(const wchar_t* subKey, const wchar_t* valueName, uint32_t acceptedTypes,
+                                 uint32_t* type, uint64_t* size, tStatus& status) {
   if (HoldsError(status)) return nullptr;
   uint32_t ignoredType = 0;
   uint64_t ignoredSize = 0;
@@ -90,7 +96,7 @@ void* cRegistryHelper::ReadValue(const wchar_t* subKey, const wchar_t* valueName
   if (error != 0) {
     RecordSystemError(error, status);
   } else {
-    value = ReadIntoBuffer(key, valueName, needed, type, size, status);
+    value = ReadIntoBuffer(key, valueName, acceptedTypes, needed, type, size, status);
   }
   nQXKAVO000::OsCloseKey(key);
   return value;
