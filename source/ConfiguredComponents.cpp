@@ -1,5 +1,6 @@
 #include "source/ConfiguredComponents.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -91,7 +92,7 @@ nQxPxiDriverTools_1_0::cIniFile* FindChassisDriverDescription(uint64_t component
 void DescribeChassis(const char* categoryName, const tChassisListing& listing, std::list<std::string>& resourceNames,
                      tStatus& status) {
   if (HoldsError(status)) return;
-  if (categoryName != nullptr && std::string(categoryName) != kChassisCategory) return;
+  if (categoryName != nullptr && std::strcmp(categoryName, kChassisCategory) != 0) return;
   cCfgApiWrapper* library = ConfigurationLibrary(status);
   if (library == nullptr) return;
   try {

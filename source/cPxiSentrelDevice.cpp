@@ -1,5 +1,6 @@
 #include "source/cPxiSentrelDevice.h"
 
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -131,7 +132,7 @@ iDevice* CreateSentrelDevice(const char* resourceName, uint32_t, tStatus& status
 
 void DescribeSentrelDevices(const char* categoryName, std::list<std::string>& resourceNames, tStatus& status) {
   if (HoldsError(status)) return;
-  if (categoryName != nullptr && std::string(categoryName) != kChassisCategory) return;
+  if (categoryName != nullptr && std::strcmp(categoryName, kChassisCategory) != 0) return;
   cCfgApiWrapper* library = ConfigurationLibrary(status);
   if (library == nullptr) return;
   try {
