@@ -17,9 +17,12 @@ struct tAttachment {
 } gAttachment;
 }  // namespace
 
-// Under AddressSanitizer an allocation too large to be served returns null,
+// Under AddressSanitizer and ThreadSanitizer an allocation too large to be served returns null,
 // as it does in a normal build, so that out-of-memory paths can be tested
 // whatever options the run was started with.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 #endif
