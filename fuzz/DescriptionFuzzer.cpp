@@ -1,5 +1,5 @@
 // The description records: the first byte of the input picks the kind, the
-// rest is the description file. Each record is loaded and parsed, then every
+// rest is the description text. Each record is loaded and parsed, then every
 // accessor is read, down through the component trees of link cards and
 // remote controllers.
 #include <cstddef>
@@ -68,45 +68,45 @@ void ReadController(const db::iPxiEmbeddedControllerIni& record) {
 }
 
 template <typename tRecord>
-std::unique_ptr<tRecord> Load(const std::string& path) {
+std::unique_ptr<tRecord> Load(const std::string& text) {
   auto record = std::make_unique<tRecord>();
   tStatus status = FreshStatus();
-  record->Load(path.c_str(), 0, status);
+  record->LoadDescriptionText(text.data(), text.size(), status);
   if (status.code < 0) return nullptr;
   ReadCommon(*record);
   return record;
 }
 
-void LoadKind(uint8_t kind, const std::string& path) {
+void LoadKind(uint8_t kind, const std::string& text) {
   switch (kind % 7) {
     case 0:
-      Load<db::cChassisDescIni>(path);
+      Load<db::cChassisDescIni>(text);
       break;
     case 1:
-      if (auto record = Load<db::cPxieChassisDriverDescIni>(path)) {
+      if (auto record = Load<db::cPxieChassisDriverDescIni>(text)) {
         uint32_t type = 0;
         tStatus status = FreshStatus();
         record->GetCMCType(&type, status);
       }
       break;
     case 2:
-      if (auto record = Load<db::cPxi1EmbeddedControllerIni>(path)) {
+      if (auto record = Load<db::cPxi1EmbeddedControllerIni>(text)) {
         ReadController(*record);
         record->GetSlotPath().GetElements();
         for (size_t i = 0; i <= db::kIdselEntries; ++i) record->GetIdsel(i);
       }
       break;
     case 3:
-      if (auto record = Load<db::cPxieEmbeddedControllerIni>(path)) ReadController(*record);
+      if (auto record = Load<db::cPxieEmbeddedControllerIni>(text)) ReadController(*record);
       break;
     case 4:
-      if (auto record = Load<db::cPxi1RemoteControllerIni>(path)) ReadVexo(*record);
+      if (auto record = Load<db::cPxi1RemoteControllerIni>(text)) ReadVexo(*record);
       break;
     case 5:
-      Load<db::cPxieRemoteControllerIni>(path);
+      Load<db::cPxieRemoteControllerIni>(text);
       break;
     case 6:
-      if (auto record = Load<db::cPxiUpstreamVexoIni>(path)) ReadVexo(*record);
+      if (auto record = Load<db::cPxiUpstreamVexoIni>(text)) ReadVexo(*record);
       break;
   }
 }
@@ -114,6 +114,6 @@ void LoadKind(uint8_t kind, const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  LoadKind(data[0], qxfuzz::WriteFile("description.ini", qxfuzz::AsText(data + 1, size - 1)));
+  LoadKind(data[0], qxfuzz::AsText(data + 1, size - 1));
   return 0;
 }

@@ -1,4 +1,4 @@
-// The INI parser through the INI file object: a file of any bytes loaded with
+// The INI parser through the INI file object: a text of any bytes loaded with
 // or without the case-sensitive option (by the parity of its size), then
 // every typed reader on the first sections and keys the text names, and on
 // names it does not have.
@@ -40,7 +40,6 @@ void ReadEveryWay(const cIniFile& ini, const char* section, const char* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = qxfuzz::AsText(data, size);
-  const std::string path = qxfuzz::WriteFile("input.ini", text);
   qxfuzz::tNames names = qxfuzz::NamesIn(text, 3);
   names.sections.push_back("No Such Section");
   names.keys.push_back("NoSuchKey");
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              nQXHALVEK100::nQxPxiDriverTools_1_0::kIniLoadCaseSensitive;
   cIniFile ini;
   tStatus status = FreshStatus();
-  ini.Load(path.c_str(), flags, status);
+  ini.LoadText(text.data(), text.size(), flags, status);
   if (status.code < 0) return 0;
   for (const std::string& section : names.sections) {
     for (const std::string& key : names.keys) ReadEveryWay(ini, section.c_str(), key.c_str());
