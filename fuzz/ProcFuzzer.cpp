@@ -1,7 +1,8 @@
 // The Linux operating-system data provider: the input, cut at NUL bytes, is
 // /proc/stat, /proc/cpuinfo, /proc/meminfo and /etc/os-release; every class
 // and property the controller asks for is read at every position up to one
-// past the processors.
+// past the processors, or up to the sixteenth processor's (each read takes
+// the files afresh).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,15 +19,17 @@ namespace os = nQXHALVEK100::nQXKAVO000;
 struct tClassProperties {
   const char* className;
   std::vector<const char*> properties;
+  uint32_t positions;  // at most this many instances are read
 };
 
 const tClassProperties kClasses[] = {
-    {"Win32_ComputerSystem", {"NumberOfLogicalProcessors"}},
+    {"Win32_ComputerSystem", {"NumberOfLogicalProcessors"}, 2},
     {"Win32_OperatingSystem",
      {"CSName", "Caption", "TotalVisibleMemorySize", "FreePhysicalMemory", "TotalVirtualMemorySize",
-      "FreeVirtualMemory"}},
-    {"Win32_Processor", {"Name", "Manufacturer", "CurrentClockSpeed", "CurrentVoltage", "VoltageCaps"}},
-    {"Win32_PerfRawData_PerfOS_Processor", {"PercentProcessorTime", "TimeStamp_Sys100NS", "Name"}},
+      "FreeVirtualMemory"},
+     2},
+    {"Win32_Processor", {"Name", "Manufacturer", "CurrentClockSpeed", "CurrentVoltage", "VoltageCaps"}, 2},
+    {"Win32_PerfRawData_PerfOS_Processor", {"PercentProcessorTime", "TimeStamp_Sys100NS", "Name"}, 18},
 };
 
 const char* const kFiles[] = {"proc/stat", "proc/cpuinfo", "proc/meminfo", "etc/os-release"};
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < entry.properties.size(); ++i) text += (i > 0 ? ", " : "") + std::string(entry.properties[i]);
     text += std::string(" FROM ") + entry.className;
     const os::tWmiQuery query{entry.className, text};
-    for (uint32_t position = 0; position < 258; ++position) {
+    for (uint32_t position = 0; position < entry.positions; ++position) {
       std::vector<os::tWmiValue> values(entry.properties.size());
       if (provider->ReadInstance(query, position, entry.properties.data(), entry.properties.size(), values.data()) !=
           os::tWmiOutcome::kOk) {
