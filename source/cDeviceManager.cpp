@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pxidrivertools/StringUtil.h"
+#include "qxhalvek.h"
 
 namespace nQXHALVEK100 {
 namespace {
@@ -19,22 +20,22 @@ cDeviceManager& cDeviceManager::Instance() { return gDeviceManager; }
 
 cDeviceManager::cDeviceManager() : constructionStatus_(FreshStatus()) {
   tStatus local = FreshStatus();
-  void* memory = NewWithStatus(sizeof(nQXKAVO000::tOsReadWriteLock), local);
-  if (memory != nullptr) {
-    mutex_ = new (memory) nQXKAVO000::tOsReadWriteLock();
-    if (!mutex_->Create()) QX_RECORD(local, -52000);
-  }
+  sessionMutex_ = NewObjectWithStatusNoArgs<nQXKAVO000::tOsMutex>(local);
+  if (sessionMutex_ != nullptr && !sessionMutex_->Create()) QX_RECORD(local, QXHALVEK_ERROR_OUT_OF_MEMORY);
+  tableLock_ = NewObjectWithStatusNoArgs<nQXKAVO000::tOsReadWriteLock>(local);
+  if (tableLock_ != nullptr && !tableLock_->Create()) QX_RECORD(local, QXHALVEK_ERROR_OUT_OF_MEMORY);
   if (HoldsError(local)) MergeStatus(constructionStatus_, local);
 }
 
 cDeviceManager::~cDeviceManager() {
   for (auto& entry : sessions_) delete entry.second;
   sessions_.clear();
-  delete mutex_;
+  delete tableLock_;
+  delete sessionMutex_;
 }
 
 cDeviceManager::tDeviceCall::~tDeviceCall() {
-  if (device_ != nullptr) manager_.EndDeviceCall(device_);
+  if (device_ != nullptr) manager_.EndDeviceCall(device_, cfgApi_);
 }
 
 uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOptions, tStatus& status) {
@@ -43,22 +44,18 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
     return 0;
   }
   if (HoldsError(status)) return 0;
-  nQXKAVO000::tExclusiveHold hold(*mutex_);
+  nQXKAVO000::tMutexHold hold(*sessionMutex_);
 
-  // A wrapper may outlive the last session while attribute calls still run.
-  if (entryCount_ == 0 && cfgApi_ == nullptr) {
-    cfgApi_ = NewObjectWithStatus<cCfgApiWrapper>(status);
-    if (HoldsError(status)) {
-      DestroyCfgApi();
-      return 0;
-    }
-  }
+  // The open that may become the first session holds the wrapper for the
+  // table; the hold is dropped again when the open fails.
+  const bool tableWasEmpty = entryCount_ == 0;
+  if (tableWasEmpty && !HoldCfgApiForTable(status)) return 0;
 
   std::string upperName;
   try {
     upperName = nQxPxiDriverTools_1_0::ToUpperAscii(resourceName);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 
   uint32_t handle = 0;
@@ -66,23 +63,48 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
 
   iDevice* device = HoldsError(status) ? nullptr : CreateDevice(upperName.c_str(), openOptions, status);
   if (HoldsError(status) || device == nullptr) {
-    if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
-    if (device == nullptr && !HoldsError(status)) QX_RECORD(status, -25004);
+    if (device == nullptr && !HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     delete device;
+    if (tableWasEmpty) ReleaseCfgApi(GetCfgApi());
     return 0;
   }
 
   handle = ChooseSessionHandle(sessions_);
   try {
+    nQXKAVO000::tExclusiveHold tableHold(*tableLock_);
     sessions_.emplace(handle, device);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     delete device;
-    if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
+    if (tableWasEmpty) ReleaseCfgApi(GetCfgApi());
     return 0;
   }
   ++entryCount_;
   return handle;
+}
+
+// Takes the session table's hold on the configuration wrapper. A wrapper that
+// running calls still hold serves again; with no holder left a new one is
+// made (the old one, if any, is being destroyed by the call that let it go).
+bool cDeviceManager::HoldCfgApiForTable(tStatus& status) {
+  if (cfgApiHolds_.fetch_add(1, std::memory_order_acq_rel) != 0) return true;
+  cCfgApiWrapper* created = NewObjectWithStatus<cCfgApiWrapper>(status);
+  if (HoldsError(status)) {
+    delete created;
+    cfgApiHolds_.fetch_sub(1, std::memory_order_acq_rel);
+    return false;
+  }
+  cfgApi_.store(created, std::memory_order_release);
+  return true;
+}
+
+// Drops one hold on the wrapper the holder took; the last hold destroys it.
+// The field keeps a newer wrapper that an open has made meanwhile.
+void cDeviceManager::ReleaseCfgApi(cCfgApiWrapper* cfgApi) {
+  if (cfgApiHolds_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  cCfgApiWrapper* expected = cfgApi;
+  cfgApi_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+  delete cfgApi;
 }
 
 // The reuse scan: a device whose own resource name equals the caller's name
@@ -120,76 +142,66 @@ uint32_t ChooseSessionHandle(const std::map<uint32_t, iDevice*>& sessions) {
   return candidate;
 }
 
+iDevice* cDeviceManager::FindInTable(uint32_t sessionHandle, tStatus& status) {
+  const auto found = sessions_.find(sessionHandle);
+  if (found != sessions_.end()) return found->second;
+  QX_RECORD(status, QXHALVEK_ERROR_UNKNOWN_SESSION);
+  return nullptr;
+}
+
 iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
   if (HoldsError(constructionStatus_)) {
     MergeStatus(status, constructionStatus_);
     return nullptr;
   }
   if (HoldsError(status)) return nullptr;
-  nQXKAVO000::tSharedHold hold(*mutex_);
-  const auto found = sessions_.find(sessionHandle);
-  if (found == sessions_.end()) {
-    QX_RECORD(status, -25003);
-    return nullptr;
-  }
-  return found->second;
+  nQXKAVO000::tSharedHold hold(*tableLock_);
+  return FindInTable(sessionHandle, status);
 }
 
+// The session's entry keeps the table's hold on the wrapper while the call
+// takes its own, so the wrapper the call gets is the table's.
 cDeviceManager::tDeviceCall cDeviceManager::BeginDeviceCall(uint32_t sessionHandle, tStatus& status) {
   if (HoldsError(constructionStatus_)) {
     MergeStatus(status, constructionStatus_);
-    return tDeviceCall(*this, nullptr);
+    return tDeviceCall(*this, nullptr, nullptr);
   }
-  if (HoldsError(status)) return tDeviceCall(*this, nullptr);
-  nQXKAVO000::tSharedHold hold(*mutex_);
-  const auto found = sessions_.find(sessionHandle);
-  if (found == sessions_.end()) {
-    QX_RECORD(status, -25003);
-    return tDeviceCall(*this, nullptr);
-  }
-  found->second->liveReferences_.fetch_add(1, std::memory_order_relaxed);
-  callsInFlight_.fetch_add(1, std::memory_order_relaxed);
-  return tDeviceCall(*this, found->second);
+  if (HoldsError(status)) return tDeviceCall(*this, nullptr, nullptr);
+  nQXKAVO000::tSharedHold hold(*tableLock_);
+  iDevice* device = FindInTable(sessionHandle, status);
+  if (device == nullptr) return tDeviceCall(*this, nullptr, nullptr);
+  device->liveReferences_.fetch_add(1, std::memory_order_relaxed);
+  cfgApiHolds_.fetch_add(1, std::memory_order_relaxed);
+  return tDeviceCall(*this, device, GetCfgApi());
 }
 
 void cDeviceManager::DropLiveReference(iDevice* device) {
   if (device->liveReferences_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete device;
 }
 
-// Ends a call without the manager's mutex, so that readings on different
-// threads do not queue behind each other. A device whose last session was
-// closed during the call is destroyed by the call that finishes last, and with
-// the last call a configuration wrapper that no session needs any more.
-void cDeviceManager::EndDeviceCall(iDevice* device) {
+// Ends a call without any lock. A device whose last session was closed during
+// the call is destroyed by the call that finishes last, and after it the
+// configuration wrapper once no session or call holds it.
+void cDeviceManager::EndDeviceCall(iDevice* device, cCfgApiWrapper* cfgApi) {
   DropLiveReference(device);
-  if (callsInFlight_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  nQXKAVO000::tExclusiveHold hold(*mutex_);
-  if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
+  ReleaseCfgApi(cfgApi);
 }
 
 void cDeviceManager::CloseSession(uint32_t sessionHandle) {
   if (sessionHandle == 0 || HoldsError(constructionStatus_)) return;
-  nQXKAVO000::tExclusiveHold hold(*mutex_);
+  nQXKAVO000::tMutexHold hold(*sessionMutex_);
   const auto found = sessions_.find(sessionHandle);
-  if (found != sessions_.end()) {
-    iDevice* device = found->second;
-    if (--device->referenceCount_ == 0) {
-      sessions_.erase(found);
-      --entryCount_;
-      // The device goes before the configuration wrapper it may still use.
-      DropLiveReference(device);
-    }
+  if (found == sessions_.end()) return;
+  iDevice* device = found->second;
+  if (--device->referenceCount_ != 0) return;
+  {
+    nQXKAVO000::tExclusiveHold tableHold(*tableLock_);
+    sessions_.erase(found);
   }
-  if (entryCount_ == 0) ReleaseCfgApiWhenIdle();
-}
-
-void cDeviceManager::ReleaseCfgApiWhenIdle() {
-  if (callsInFlight_.load(std::memory_order_acquire) == 0) DestroyCfgApi();
-}
-
-void cDeviceManager::DestroyCfgApi() {
-  delete cfgApi_;
-  cfgApi_ = nullptr;
+  --entryCount_;
+  // The device goes before the configuration wrapper it may still use.
+  DropLiveReference(device);
+  if (entryCount_ == 0) ReleaseCfgApi(GetCfgApi());
 }
 
 }  // namespace nQXHALVEK100

@@ -21,11 +21,13 @@ uint32_t ChooseSessionHandle(const std::map<uint32_t, iDevice*>& sessions);
 
 class cDeviceManager {
  public:
-  // A device borrowed for one attribute call. The reference it holds keeps
-  // the device alive even when its last session is closed meanwhile.
+  // A device borrowed for one attribute call. The references it holds keep
+  // the device and the configuration wrapper alive even when the last session
+  // is closed meanwhile.
   class tDeviceCall {
    public:
-    tDeviceCall(cDeviceManager& manager, iDevice* device) : manager_(manager), device_(device) {}
+    tDeviceCall(cDeviceManager& manager, iDevice* device, cCfgApiWrapper* cfgApi)
+        : manager_(manager), device_(device), cfgApi_(cfgApi) {}
     ~tDeviceCall();
     tDeviceCall(const tDeviceCall&) = delete;
     tDeviceCall& operator=(const tDeviceCall&) = delete;
@@ -34,6 +36,7 @@ class cDeviceManager {
    private:
     cDeviceManager& manager_;
     iDevice* device_;
+    cCfgApiWrapper* cfgApi_;
   };
 
   cDeviceManager();
@@ -51,25 +54,34 @@ class cDeviceManager {
   // returned call object is destroyed.
   tDeviceCall BeginDeviceCall(uint32_t sessionHandle, tStatus& status);
 
-  // The configuration wrapper; null while no session is open.
-  cCfgApiWrapper* GetCfgApi() const { return cfgApi_; }
+  // The configuration wrapper; null while no session is open and no call runs.
+  cCfgApiWrapper* GetCfgApi() const { return cfgApi_.load(std::memory_order_acquire); }
 
  private:
   iDevice* FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle, tStatus& status);
-  void DestroyCfgApi();
-  void ReleaseCfgApiWhenIdle();
-  void EndDeviceCall(iDevice* device);
+  iDevice* FindInTable(uint32_t sessionHandle, tStatus& status);
+  bool HoldCfgApiForTable(tStatus& status);
+  void ReleaseCfgApi(cCfgApiWrapper* cfgApi);
+  void EndDeviceCall(iDevice* device, cCfgApiWrapper* cfgApi);
   static void DropLiveReference(iDevice* device);
 
-  cCfgApiWrapper* cfgApi_ = nullptr;
+  // Holders of the configuration wrapper: the session table while it has an
+  // entry (or an open is filling it) and every attribute call running. Whoever
+  // drops the last hold destroys the wrapper, without any lock, so that the
+  // end of a call never waits for an open or close.
+  std::atomic<cCfgApiWrapper*> cfgApi_{nullptr};
+  std::atomic<uint32_t> cfgApiHolds_{0};
   std::map<uint32_t, iDevice*> sessions_;
-  // The manager's lock: opens and closes hold it exclusively; session lookups
-  // for attribute calls share it, so readings on different threads run side
-  // by side.
-  nQXKAVO000::tOsReadWriteLock* mutex_ = nullptr;
+  // Serialises opens and closes, with the device creation, the configuration
+  // library calls and the device destruction they make. Attribute calls never
+  // take it.
+  nQXKAVO000::tOsMutex* sessionMutex_ = nullptr;
+  // Guards the session table itself: an open or close holds it exclusively
+  // only for the moment it changes the table, attribute-call lookups share
+  // it. A reading therefore never waits for the slow part of an open or close.
+  nQXKAVO000::tOsReadWriteLock* tableLock_ = nullptr;
   tStatus constructionStatus_;
-  uint32_t entryCount_ = 0;
-  std::atomic<uint32_t> callsInFlight_{0};  // attribute calls running on any device
+  uint32_t entryCount_ = 0;  // changed under the session mutex
 };
 
 }  // namespace nQXHALVEK100

@@ -1,6 +1,7 @@
 // Sessions through the exported functions, on the test device types.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <map>
@@ -244,14 +245,67 @@ TEST_F(Sessions, ClosingTheLastSessionDuringACallKeepsTheDeviceAliveUntilTheCall
   uint32_t other = 0;
   EXPECT_EQ(QxHalvek_GetAttributeU32(handle, qxtest::kTestU32, &other), QXHALVEK_ERROR_UNKNOWN_SESSION);
   EXPECT_EQ(qxtest::gLiveTestDevices.load(), 1);
+  // The call may still use the configuration wrapper, so it stays as well.
+  EXPECT_NE(nQXHALVEK100::cDeviceManager::Instance().GetCfgApi(), nullptr);
   release.set_value();
   reader.join();
   qxtest::gBlockingHook = nullptr;
   EXPECT_EQ(code, 0);
   EXPECT_EQ(value, 99u);
   EXPECT_EQ(qxtest::gLiveTestDevices.load(), 0);
+  EXPECT_EQ(nQXHALVEK100::cDeviceManager::Instance().GetCfgApi(), nullptr);
   EXPECT_EQ(Open("TESTAGAIN"), 1u);
+  EXPECT_NE(nQXHALVEK100::cDeviceManager::Instance().GetCfgApi(), nullptr);
 }
+
+// A reading of one session never waits for the open or close of another,
+// however long that takes: the other session is held up inside the create
+// function of its device, or inside the destruction of its device.
+class ReadingBesideAnotherSession : public Sessions, public testing::WithParamInterface<qxtest::tGateStep> {};
+
+TEST_P(ReadingBesideAnotherSession, FinishesWhileTheOtherOpenOrCloseIsHeldUp) {
+  const qxtest::tGateStep heldStep = GetParam();
+  const uint32_t held = Open("TESTHELD");
+  uint32_t gated = 0;
+  if (heldStep == qxtest::tGateStep::kDestroy) gated = Open("TESTGATE");
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  qxtest::gGateHook = [&](qxtest::tGateStep step) {
+    if (step != heldStep) return;
+    entered.set_value();
+    released.wait();
+  };
+  std::thread other([&] {
+    if (heldStep == qxtest::tGateStep::kCreate) {
+      QxHalvek_OpenSession("TESTGATE", &gated);
+    } else {
+      QxHalvek_CloseSession(gated);
+    }
+  });
+  entered.get_future().wait();
+  auto reading = std::async(std::launch::async, [&] {
+    uint32_t value = 0;
+    return ReadU32(held, &value) == 0 && value == 42;
+  });
+  // A reading that waits for the other session cannot finish while that one
+  // is held up; the limit only keeps such a failure from hanging the run.
+  const bool finished = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  release.set_value();
+  other.join();
+  qxtest::gGateHook = nullptr;
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(reading.get());
+  if (heldStep == qxtest::tGateStep::kCreate) QxHalvek_CloseSession(gated);
+  QxHalvek_CloseSession(held);
+  EXPECT_EQ(qxtest::gLiveTestDevices.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldUp, ReadingBesideAnotherSession,
+                         testing::Values(qxtest::tGateStep::kCreate, qxtest::tGateStep::kDestroy),
+                         [](const testing::TestParamInfo<qxtest::tGateStep>& step) {
+                           return step.param == qxtest::tGateStep::kCreate ? "InItsOpen" : "InItsClose";
+                         });
 
 // Readers on several threads while another thread opens and closes sessions
 // of the same resource; run under the sanitizers this shows no device is used

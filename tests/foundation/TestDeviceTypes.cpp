@@ -7,6 +7,7 @@ namespace qxtest {
 std::atomic<int> gLiveTestDevices{0};
 std::atomic<int> gShadowedTypeCalls{0};
 std::function<void()> gBlockingHook;
+std::function<void(tGateStep)> gGateHook;
 
 namespace {
 using nQXHALVEK100::iDevice;
@@ -25,9 +26,13 @@ class tTestDevice : public iDevice {
         name_.compare(name_.size() - lowerSuffix.size(), lowerSuffix.size(), lowerSuffix) == 0) {
       for (char& c : name_) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
+    gated_ = StartsWith(name, "TESTGATE");
     ++gLiveTestDevices;
   }
-  ~tTestDevice() override { --gLiveTestDevices; }
+  ~tTestDevice() override {
+    if (gated_ && gGateHook) gGateHook(tGateStep::kDestroy);
+    --gLiveTestDevices;
+  }
 
   void GetResourceName(std::string& name, tStatus& status) override {
     if (!nQXHALVEK100::HoldsError(status)) name = name_;
@@ -87,6 +92,7 @@ class tTestDevice : public iDevice {
 
   std::string name_;
   uint32_t stored_ = 0;
+  bool gated_ = false;
 };
 
 iDevice* CreateTestDevice(const char* name, uint32_t openOptions, tStatus& status) {
@@ -94,6 +100,7 @@ iDevice* CreateTestDevice(const char* name, uint32_t openOptions, tStatus& statu
     QX_RECORD(status, -25002);
     return nullptr;
   }
+  if (StartsWith(name, "TESTGATE") && gGateHook) gGateHook(tGateStep::kCreate);
   return new tTestDevice(name, openOptions);
 }
 

@@ -1,7 +1,9 @@
 // Device types that only the foundation tests link. They claim names before
 // the library's own types (priorities below 100):
 //   "TEST..."      a test device whose resource name is the name as opened,
-//                  upper-cased, unless it ends in "#LOWER" (then lower-cased)
+//                  upper-cased, unless it ends in "#LOWER" (then lower-cased);
+//                  "TESTGATE..." runs gGateHook in its create function and in
+//                  its destructor
 //   "WARN..."      a device whose create function also records a warning
 //   "NULL..."      declined by returning null without an error
 //   "FAIL..."      refused with -25000, which ends the probe
@@ -30,5 +32,10 @@ constexpr uint32_t kTestSetU32 = 0x7006;      // SetU32: stores the value; GetU3
 
 // Runs inside a kTestBlocking read, on the reading thread.
 extern std::function<void()> gBlockingHook;
+
+// Where a "TESTGATE..." device is held up: inside the open that creates it or
+// inside the close that destroys it.
+enum class tGateStep { kCreate, kDestroy };
+extern std::function<void(tGateStep)> gGateHook;
 
 }  // namespace qxtest
