@@ -22,15 +22,12 @@ cDeviceManager::cDeviceManager() : constructionStatus_(FreshStatus()) {
   tStatus local = FreshStatus();
   sessionMutex_ = NewObjectWithStatusNoArgs<nQXKAVO000::tOsMutex>(local);
   if (sessionMutex_ != nullptr && !sessionMutex_->Create()) QX_RECORD(local, QXHALVEK_ERROR_OUT_OF_MEMORY);
-  tableLock_ = NewObjectWithStatusNoArgs<nQXKAVO000::tOsReadWriteLock>(local);
-  if (tableLock_ != nullptr && !tableLock_->Create()) QX_RECORD(local, QXHALVEK_ERROR_OUT_OF_MEMORY);
   if (HoldsError(local)) MergeStatus(constructionStatus_, local);
 }
 
 cDeviceManager::~cDeviceManager() {
   for (auto& entry : sessions_) delete entry.second;
   sessions_.clear();
-  delete tableLock_;
   delete sessionMutex_;
 }
 
@@ -71,8 +68,12 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
 
   handle = ChooseSessionHandle(sessions_);
   try {
-    nQXKAVO000::tExclusiveHold tableHold(*tableLock_);
-    sessions_.emplace(handle, device);
+    // The entry is allocated before the table is locked and linked under it.
+    std::map<uint32_t, iDevice*> staging;
+    staging.emplace(handle, device);
+    auto entry = staging.extract(staging.begin());
+    nQXKAVO000::tBriefExclusiveHold tableHold(tableLock_);
+    sessions_.insert(std::move(entry));
   } catch (const std::bad_alloc&) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     delete device;
@@ -155,7 +156,7 @@ iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
     return nullptr;
   }
   if (HoldsError(status)) return nullptr;
-  nQXKAVO000::tSharedHold hold(*tableLock_);
+  nQXKAVO000::tBriefSharedHold hold(tableLock_);
   return FindInTable(sessionHandle, status);
 }
 
@@ -167,7 +168,7 @@ cDeviceManager::tDeviceCall cDeviceManager::BeginDeviceCall(uint32_t sessionHand
     return tDeviceCall(*this, nullptr, nullptr);
   }
   if (HoldsError(status)) return tDeviceCall(*this, nullptr, nullptr);
-  nQXKAVO000::tSharedHold hold(*tableLock_);
+  nQXKAVO000::tBriefSharedHold hold(tableLock_);
   iDevice* device = FindInTable(sessionHandle, status);
   if (device == nullptr) return tDeviceCall(*this, nullptr, nullptr);
   device->liveReferences_.fetch_add(1, std::memory_order_relaxed);
@@ -194,9 +195,10 @@ void cDeviceManager::CloseSession(uint32_t sessionHandle) {
   if (found == sessions_.end()) return;
   iDevice* device = found->second;
   if (--device->referenceCount_ != 0) return;
+  std::map<uint32_t, iDevice*>::node_type entry;
   {
-    nQXKAVO000::tExclusiveHold tableHold(*tableLock_);
-    sessions_.erase(found);
+    nQXKAVO000::tBriefExclusiveHold tableHold(tableLock_);
+    entry = sessions_.extract(found);
   }
   --entryCount_;
   // The device goes before the configuration wrapper it may still use.

@@ -10,6 +10,7 @@
 
 #include "cfgapi/cCfgApiWrapper.h"
 #include "pxidrivertools/StatusChainedAllocators.h"
+#include "qxkavo/quarks/briefLock.h"
 #include "qxkavo/quarks/osSync.h"
 #include "source/iDevice.h"
 
@@ -77,9 +78,10 @@ class cDeviceManager {
   // take it.
   nQXKAVO000::tOsMutex* sessionMutex_ = nullptr;
   // Guards the session table itself: an open or close holds it exclusively
-  // only for the moment it changes the table, attribute-call lookups share
-  // it. A reading therefore never waits for the slow part of an open or close.
-  nQXKAVO000::tOsReadWriteLock* tableLock_ = nullptr;
+  // only while it links or unlinks an entry (no allocation, no call out),
+  // attribute-call lookups share it. A reading therefore never waits for the
+  // slow part of an open or close.
+  nQXKAVO000::tBriefReadWriteLock tableLock_;
   tStatus constructionStatus_;
   uint32_t entryCount_ = 0;  // changed under the session mutex
 };

@@ -1,0 +1,45 @@
+#include "tests/support/TestDemoSystem.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "qxhalvek.h"
+#include "tests/support/TestRegistry.h"
+
+namespace qxtest {
+namespace {
+
+std::string DemoPath(const std::string& relative) { return FixturePath("../../sim/demo/" + relative); }
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo's registry, with the descriptions folder of this checkout.
+std::string DemoRegistryBody() {
+  return "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
+         "\"Path\"=\"" +
+         RegistryFolderText(DemoPath("descriptions")) + "\"\n";
+}
+
+}  // namespace
+
+DemoSystem::DemoSystem() : model_(ReadTextFile(DemoPath("system.json"))) {
+  UseRegistryText(folder_.File("demo.reg"), DemoRegistryBody());
+}
+
+const tDemoPart kDemoParts[] = {
+    {"LOCALHOST", 0},
+    {"PXIChassis1", 0},
+    {"PXIChassis2", 0},
+    {"192.168.10.42", QXHALVEK_OPEN_ALLOW_NETWORK},
+    {"PXI3Slot9", 0},
+};
+const size_t kDemoPartCount = sizeof kDemoParts / sizeof kDemoParts[0];
+
+}  // namespace qxtest
