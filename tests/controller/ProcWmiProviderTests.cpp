@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "qxkavo/quarks/posix/osWmiData.h"
+#include "source/windows/cWmiSession.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -152,6 +155,88 @@ TEST_F(ProcProvider, ThereIsNoApartmentAndTheAdministratorCheckIsNeverAsked) {
   uint32_t minor = 0;
   ASSERT_TRUE(Provider().GetOsVersion(&major, &minor));
   EXPECT_LT(major, 6u);  // so processor load asks for no administrator
+}
+
+// Running out of memory while a file is read gives -52000 and nothing half
+// read: no count of the CPUs read so far, no name cut short, no fallback
+// caption while the release file is there. A failed reading is not cached, so
+// the next one gives the whole answer.
+class ProcProviderOutOfMemory : public ProcProvider {
+ protected:
+  using tReading = std::function<std::string(nQXHALVEK100::cWmiSession&, nQXHALVEK100::tStatus&)>;
+
+  ProcProviderOutOfMemory() {
+    // Files of some size, so that reading them takes several allocations.
+    std::string stat = "cpu  1 2 3 4 5 6 7 8 9 10\n";
+    for (int cpu = 0; cpu < 15; ++cpu) stat += "cpu" + std::to_string(cpu) + " 11 22 33 44 55 66 77 88 99 0\n";
+    qxtest::WriteTextFile(root_.Path() + "/proc/stat", stat + "intr 1 2 3\nctxt 4\n");
+    qxtest::WriteTextFile(root_.Path() + "/etc/os-release",
+                          "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n"
+                          "ID=debian\nHOME_URL=\"https://www.debian.org/\"\n"
+                          "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
+  }
+
+  std::unique_ptr<nQXHALVEK100::cWmiSession> NewSession() {
+    nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
+    auto session = std::make_unique<nQXHALVEK100::cWmiSession>(
+        nQXHALVEK100::nQXKAVO000::OsNewProcWmiDataProvider(root_.Path()), status);
+    EXPECT_EQ(status.code, 0);
+    return session;
+  }
+
+  void CheckEveryFailingAllocation(const char* what, const tReading& read) {
+    nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
+    const std::string whole = read(*NewSession(), status);
+    ASSERT_EQ(status.code, 0) << what;
+    bool reached = true;
+    for (uint64_t nth = 1; reached && nth < 100000; ++nth) {
+      auto session = NewSession();
+      status = nQXHALVEK100::FreshStatus();
+      std::string answer;
+      reached = qxtest::WithNthAllocationFailing(nth, [&] { answer = read(*session, status); });
+      if (status.code == 0) {
+        EXPECT_EQ(answer, whole) << what << ", allocation " << nth << " failing";
+      } else {
+        EXPECT_EQ(status.code, -52000) << what << ", allocation " << nth << " failing";
+      }
+      status = nQXHALVEK100::FreshStatus();
+      EXPECT_EQ(read(*session, status), whole) << what << " after allocation " << nth << " failed";
+      EXPECT_EQ(status.code, 0) << what << " after allocation " << nth << " failed";
+    }
+    EXPECT_FALSE(reached) << what << " never completed";
+  }
+};
+
+TEST_F(ProcProviderOutOfMemory, EveryReadingIsWholeOrFailsAndIsReadAgain) {
+  using nQXHALVEK100::cWmiSession;
+  using nQXHALVEK100::tStatus;
+  const std::pair<const char*, tReading> readings[] = {
+      {"processor count",
+       [](cWmiSession& session, tStatus& status) {
+         uint32_t count = 0;
+         session.GetProcessorCount(&count, status);
+         return std::to_string(count);
+       }},
+      {"caption",
+       [](cWmiSession& session, tStatus& status) {
+         std::string caption;
+         session.GetCaption(caption, status);
+         return caption;
+       }},
+      {"processor name",
+       [](cWmiSession& session, tStatus& status) {
+         std::string name;
+         session.GetProcessorName(0, name, status);
+         return name;
+       }},
+      {"free physical memory",
+       [](cWmiSession& session, tStatus& status) {
+         uint64_t bytes = 0;
+         session.GetFreePhysicalMemory(&bytes, status);
+         return std::to_string(bytes);
+       }},
+  };
+  for (const auto& reading : readings) CheckEveryFailingAllocation(reading.first, reading.second);
 }
 
 }  // namespace

@@ -12,15 +12,15 @@
 // There is no COM here: the data can be read on any thread.
 #include "qxkavo/quarks/posix/osWmiData.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <vector>
 
 #include "qxkavo/quarks/osSystem.h"
@@ -51,20 +51,74 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  content = buffer.str();
-  return true;
+// How reading a whole file went. Running out of memory throws std::bad_alloc,
+// which the provider answers with kOutOfMemory.
+enum class tFileRead { kRead, kMissing, kFailed };
+
+class tOpenFile {
+ public:
+  explicit tOpenFile(int descriptor) : descriptor_(descriptor) {}
+  ~tOpenFile() { close(descriptor_); }
+  tOpenFile(const tOpenFile&) = delete;
+  tOpenFile& operator=(const tOpenFile&) = delete;
+  int Descriptor() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+// Plain reads up to the end of the file: a read that fails part way fails
+// the whole, so a text cut short is never taken for the file.
+tFileRead ReadWholeFile(const std::string& path, std::string& content) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return errno == ENOENT ? tFileRead::kMissing : tFileRead::kFailed;
+  }
+  const tOpenFile file(descriptor);
+  content.clear();
+  char block[4096];
+  for (;;) {
+    const ssize_t got = read(file.Descriptor(), block, sizeof block);
+    if (got == 0) return tFileRead::kRead;
+    if (got > 0) {
+      content.append(block, static_cast<size_t>(got));
+    } else if (errno == ENOMEM) {
+      throw std::bad_alloc();
+    } else if (errno != EINTR) {
+      return tFileRead::kFailed;
+    }
+  }
 }
 
+// Split without streams, which would swallow a failed allocation and stop
+// early as if the text ended there.
+std::vector<std::string> Split(const std::string& content, bool (*isSeparator)(char)) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= content.size(); ++i) {
+    if (i < content.size() && !isSeparator(content[i])) continue;
+    parts.push_back(content.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+bool IsLineEnd(char c) { return c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::vector<std::string> Lines(const std::string& content) {
-  std::vector<std::string> lines;
-  std::istringstream in(content);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = Split(content, IsLineEnd);
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the end of the last line
   return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (std::string& field : Split(line, IsBlank)) {
+    if (!field.empty()) fields.push_back(std::move(field));
+  }
+  return fields;
 }
 
 bool ParseUnsigned(const std::string& text, uint64_t* value) {
@@ -82,19 +136,19 @@ uint64_t TicksToHundredNanoseconds(uint64_t ticks, uint64_t ticksPerSecond) {
          (ticks % ticksPerSecond) * kHundredNanosecondsPerSecond / ticksPerSecond;
 }
 
-// The idle + iowait ticks of each cpuN line of /proc/stat, in file order.
+// The idle + iowait ticks of each cpuN line of /proc/stat, in file order; a
+// line without the four first counters is skipped.
 bool ReadCpuIdleTicks(const std::string& root, std::vector<uint64_t>& idleTicks) {
   std::string content;
-  if (!ReadWholeFile(root + "/proc/stat", content)) return false;
+  if (ReadWholeFile(root + "/proc/stat", content) != tFileRead::kRead) return false;
   for (const std::string& line : Lines(content)) {
     if (line.size() < 4 || line.compare(0, 3, "cpu") != 0 || line[3] < '0' || line[3] > '9') continue;
-    std::istringstream fields(line);
-    std::string name;
-    uint64_t user = 0, nice = 0, system = 0, idle = 0, iowait = 0;
-    fields >> name >> user >> nice >> system >> idle;
-    if (!fields) continue;
-    if (!(fields >> iowait)) iowait = 0;  // kernels before 2.5.41 have no iowait column
-    idleTicks.push_back(idle + iowait);
+    const std::vector<std::string> fields = Fields(line);
+    uint64_t counters[5] = {};  // user, nice, system, idle, iowait
+    size_t read = 0;
+    while (read < 5 && read + 1 < fields.size() && ParseUnsigned(fields[read + 1], &counters[read])) ++read;
+    if (read < 4) continue;
+    idleTicks.push_back(counters[3] + counters[4]);  // kernels before 2.5.41 have no iowait column
   }
   return true;
 }
@@ -163,20 +217,22 @@ class tProcWmiDataProvider final : public iWmiDataProvider {
     if (position != 0) return tWmiOutcome::kNoInstance;
     for (size_t i = 0; i < count; ++i) {
       const std::string name = properties[i];
+      tWmiOutcome outcome = tWmiOutcome::kOk;
       if (SameName(name, "CSName")) {
         values[i] = HostName();
       } else if (SameName(name, "Caption")) {
-        values[i] = Caption();
+        outcome = Caption(values[i]);
       } else {
-        values[i] = MemorySize(name);
+        outcome = MemorySize(name, values[i]);
       }
+      if (outcome != tWmiOutcome::kOk) return outcome;
     }
     return tWmiOutcome::kOk;
   }
 
   tWmiOutcome ReadProcessor(uint32_t position, const char* const* properties, size_t count, tWmiValue* values) {
     std::string content;
-    if (!ReadWholeFile(root_ + "/proc/cpuinfo", content)) return tWmiOutcome::kQueryFailed;
+    if (ReadWholeFile(root_ + "/proc/cpuinfo", content) != tFileRead::kRead) return tWmiOutcome::kQueryFailed;
     // The first processor's block ends at the first blank line.
     std::vector<std::pair<std::string, std::string>> fields;
     for (const std::string& line : Lines(content)) {
@@ -250,23 +306,29 @@ class tProcWmiDataProvider final : public iWmiDataProvider {
     return tWmiValue::String(name);
   }
 
-  tWmiValue Caption() const {
+  // The release file's PRETTY_NAME; the kernel's name and release only when
+  // the file is missing or names none.
+  tWmiOutcome Caption(tWmiValue& caption) const {
     std::string content;
-    if (ReadWholeFile(root_ + "/etc/os-release", content)) {
+    const tFileRead read = ReadWholeFile(root_ + "/etc/os-release", content);
+    if (read == tFileRead::kFailed) return tWmiOutcome::kQueryFailed;
+    if (read == tFileRead::kRead) {
       for (const std::string& line : Lines(content)) {
         if (line.compare(0, 12, "PRETTY_NAME=") != 0) continue;
         const std::string pretty = PrettyNameValue(line.substr(12));
-        if (!pretty.empty()) return tWmiValue::String(pretty);
+        if (pretty.empty()) continue;
+        caption = tWmiValue::String(pretty);
+        return tWmiOutcome::kOk;
       }
     }
     utsname system = {};
-    if (uname(&system) != 0) return tWmiValue();
-    return tWmiValue::String(std::string(system.sysname) + " " + system.release);
+    if (uname(&system) == 0) caption = tWmiValue::String(std::string(system.sysname) + " " + system.release);
+    return tWmiOutcome::kOk;
   }
 
-  tWmiValue MemorySize(const std::string& property) const {
+  tWmiOutcome MemorySize(const std::string& property, tWmiValue& size) const {
     std::string content;
-    if (!ReadWholeFile(root_ + "/proc/meminfo", content)) return tWmiValue();
+    if (ReadWholeFile(root_ + "/proc/meminfo", content) != tFileRead::kRead) return tWmiOutcome::kQueryFailed;
     uint64_t total = 0, free = 0, available = 0, swapTotal = 0, swapFree = 0;
     bool haveTotal = false, haveFree = false, haveAvailable = false;
     for (const std::string& line : Lines(content)) {
@@ -282,11 +344,11 @@ class tProcWmiDataProvider final : public iWmiDataProvider {
     }
     const bool haveUsable = haveAvailable || haveFree;
     const uint64_t usable = haveAvailable ? available : free;
-    if (SameName(property, "TotalVisibleMemorySize") && haveTotal) return Kilobytes(total);
-    if (SameName(property, "FreePhysicalMemory") && haveUsable) return Kilobytes(usable);
-    if (SameName(property, "TotalVirtualMemorySize") && haveTotal) return Kilobytes(total + swapTotal);
-    if (SameName(property, "FreeVirtualMemory") && haveUsable) return Kilobytes(usable + swapFree);
-    return tWmiValue();
+    if (SameName(property, "TotalVisibleMemorySize") && haveTotal) size = Kilobytes(total);
+    if (SameName(property, "FreePhysicalMemory") && haveUsable) size = Kilobytes(usable);
+    if (SameName(property, "TotalVirtualMemorySize") && haveTotal) size = Kilobytes(total + swapTotal);
+    if (SameName(property, "FreeVirtualMemory") && haveUsable) size = Kilobytes(usable + swapFree);
+    return tWmiOutcome::kOk;
   }
 
   // WMI delivers 64-bit values as decimal strings.

@@ -1,0 +1,66 @@
+#include "tests/support/AllocationFailure.h"
+
+#include <cstdlib>
+#include <new>
+
+// The program is linked with --wrap for these three, so that every call of
+// them in its own objects comes here, and __real_* is the C library's.
+extern "C" {
+void* __real_malloc(size_t size);
+void* __real_calloc(size_t count, size_t size);
+void* __real_realloc(void* block, size_t size);
+}
+
+namespace qxtest {
+namespace {
+
+// Plain thread-local numbers: reading them never allocates.
+thread_local uint64_t tAllocationsToGo = 0;  // 0: not counting
+thread_local bool tFailureReached = false;
+
+bool ThisAllocationFails() {
+  if (tAllocationsToGo == 0 || --tAllocationsToGo != 0) return false;
+  tFailureReached = true;
+  return true;
+}
+
+void* Allocate(size_t size) { return ThisAllocationFails() ? nullptr : __real_malloc(size == 0 ? 1 : size); }
+
+}  // namespace
+
+void FailNthAllocation(uint64_t nth) {
+  tFailureReached = false;
+  tAllocationsToGo = nth;
+}
+
+bool StopFailingAllocations() {
+  tAllocationsToGo = 0;
+  return tFailureReached;
+}
+
+}  // namespace qxtest
+
+extern "C" {
+void* __wrap_malloc(size_t size) { return qxtest::ThisAllocationFails() ? nullptr : __real_malloc(size); }
+void* __wrap_calloc(size_t count, size_t size) {
+  return qxtest::ThisAllocationFails() ? nullptr : __real_calloc(count, size);
+}
+void* __wrap_realloc(void* block, size_t size) {
+  return qxtest::ThisAllocationFails() ? nullptr : __real_realloc(block, size);
+}
+}
+
+void* operator new(size_t size) {
+  void* block = qxtest::Allocate(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return qxtest::Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return qxtest::Allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
