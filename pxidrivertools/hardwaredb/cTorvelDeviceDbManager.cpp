@@ -149,6 +149,7 @@ bool QueryPathValue(nQXKAVO000::tOsKey key, const char* name, std::string& text,
   uint32_t type = nQXKAVO000::kRegNone;
   const uint32_t error = nQXKAVO000::OsQueryValue(key, name, &type, buffer, &size);
   buffer[std::min(size, kMaximumPathLength)] = '\0';
+  if (nQXKAVO000::OsErrorIsOutOfMemory(error)) QX_RECORD(status, kOutOfMemory);
   if (error != 0 || type != nQXKAVO000::kRegSz) return false;
   try {
     text.assign(buffer);
@@ -160,8 +161,9 @@ bool QueryPathValue(nQXKAVO000::tOsKey key, const char* name, std::string& text,
 
 void ReadBasePath(tStatus& status) {
   nQXKAVO000::tOsKey key = nullptr;
-  if (nQXKAVO000::OsOpenMachineKey(kResourceManagerKey, ResourceManagerAccess(), &key) != 0) {
-    QX_RECORD(status, kNoKeyOfResourceManager);
+  const uint32_t error = nQXKAVO000::OsOpenMachineKey(kResourceManagerKey, ResourceManagerAccess(), &key);
+  if (error != 0) {
+    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? kOutOfMemory : kNoKeyOfResourceManager);
     return;
   }
   std::string path;
@@ -178,7 +180,9 @@ void ReadBasePath(tStatus& status) {
 // a text value of the right type is missing.
 bool ReadPxisaChassisFolder(std::string& folder, tStatus& status) {
   nQXKAVO000::tOsKey key = nullptr;
-  if (nQXKAVO000::OsOpenMachineKey(kPxisaKey, nQXKAVO000::kKeyRead, &key) != 0) return false;
+  const uint32_t error = nQXKAVO000::OsOpenMachineKey(kPxisaKey, nQXKAVO000::kKeyRead, &key);
+  if (nQXKAVO000::OsErrorIsOutOfMemory(error)) QX_RECORD(status, kOutOfMemory);
+  if (error != 0) return false;
   const bool read = QueryPathValue(key, kPxisaChassisValue, folder, status);
   nQXKAVO000::OsCloseKey(key);
   return read;
@@ -260,6 +264,7 @@ void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
   const auto existing = descriptionTables_.find(static_cast<int32_t>(kind));
   if (existing != descriptionTables_.end()) {
     if (changed) ScanFolder(kind, folder, existing->second, status);
+    if (HoldsError(status)) ForgetFolderStamp(kind);
     return;
   }
   tKindTable table;
@@ -273,7 +278,12 @@ void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
     }
   }
   DestroyRecords(table);
+  ForgetFolderStamp(kind);
 }
+
+// A scan that failed (it ran out of memory) is tried again at the next
+// lookup, whether or not the folder changes meanwhile.
+void cTorvelDeviceDbManager::ForgetFolderStamp(uint32_t kind) { folderStamps_.erase(static_cast<int32_t>(kind)); }
 
 void cTorvelDeviceDbManager::GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status) {
   if (HoldsError(status)) return;
@@ -299,6 +309,10 @@ bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string
   uint64_t time = 0;
   tStatus timeStatus = FreshStatus();
   GetLastWriteTime(folder.c_str(), &time, timeStatus);
+  if (timeStatus.code == kOutOfMemory) {
+    MergeStatus(status, timeStatus);
+    return false;
+  }
   if (HoldsError(timeStatus)) {
     QX_RECORD(status, kFolderTimeUnknown);
     return false;
@@ -362,7 +376,10 @@ void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const std::string& pa
   tStatus fileStatus = FreshStatus();
   iPxiDeviceIni* record = nullptr;
   CreateDescription(kind, path.c_str(), &record, fileStatus);
-  if (record == nullptr) return;
+  if (record == nullptr) {
+    if (fileStatus.code == kOutOfMemory) MergeStatus(status, fileStatus);
+    return;
+  }
   try {
     tPair pair;
     record->GetVendor(pair.first, fileStatus);

@@ -74,6 +74,7 @@ class cTorvelDeviceDbManager {
   void LoadKind(uint32_t kind, tStatus& status);
   void GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status);
   bool CheckFolderChanged(uint32_t kind, const std::string& folder, tStatus& status);
+  void ForgetFolderStamp(uint32_t kind);
   void CreateDescription(uint32_t kind, const char* path, iPxiDeviceIni** out, tStatus& status);
 
   void ScanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);

@@ -719,8 +719,9 @@ void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive) {
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   if (parser == nullptr) return kIniErrorOpen;
   FreeContent(parser);
-  const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(path);
-  if (file == nQXKAVO000::kNoFile) return kIniErrorOpen;
+  bool outOfMemory = false;
+  const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(path, &outOfMemory);
+  if (file == nQXKAVO000::kNoFile) return outOfMemory ? kIniErrorOutOfMemory : kIniErrorOpen;
   size_t length = 0;
   const int32_t read = ReadWholeFile(parser, file, nullptr, &length);
   nQXKAVO000::OsCloseFile(file);

@@ -2,11 +2,17 @@
 
 #include "pxidrivertools/StringUtil.h"
 #include "pxidrivertools/inifile/IniParser.h"
+#include "qxhalvek.h"
 
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "pxidrivertools\\inifile\\cIniFile";
+
+// A reader's failure: the parser ran out of memory, or the value is unusable.
+int32_t ReaderError(int32_t parserResult) {
+  return parserResult == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313320;
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -96,13 +102,14 @@ void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
   ToWide(path_.c_str(), widePath, kCodePageUtf8, status);
   if (HoldsError(status)) return;
   widePath_.swap(widePath);
-  if (ParseIniFile(parser_, widePath_.c_str()) < 0) QX_RECORD(status, -313316);
+  const int32_t parsed = ParseIniFile(parser_, widePath_.c_str());
+  if (parsed < 0) QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313316);
 }
 
 bool cIniFile::AttachParser(uint32_t flags, tStatus& status) {
   parser_ = CreateIniParser();
-  if (parser_ == nullptr) {
-    QX_RECORD(status, -313314);
+  if (parser_ == nullptr) {  // the parser fails to come only for lack of memory
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return false;
   }
   loadFlags_ = flags;
@@ -116,7 +123,8 @@ void cIniFile::LoadText(const char* text, size_t length, uint32_t flags, tStatus
   path_.clear();
   widePath_.clear();
   if (!AttachParser(flags, status)) return;
-  if (ParseIniText(parser_, text, length) < 0) QX_RECORD(status, -313316);
+  const int32_t parsed = ParseIniText(parser_, text, length);
+  if (parsed < 0) QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313316);
 }
 
 void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
@@ -147,7 +155,7 @@ void cIniFile::GetString(const char* section, const char* key, std::string& out,
   const char* text = nullptr;
   const int32_t result = GetIniValue(parser_, section, key, &text);
   if (result < 0) {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, ReaderError(result));
   } else if (result == kIniNotFound) {
     QX_RECORD(status, -313322);
   } else {
@@ -177,7 +185,7 @@ void cIniFile::GetInt(const char* section, const char* key, int32_t* out, tStatu
   int32_t value = 0;
   const int32_t result = GetIniI32(parser_, section, key, &value);
   if (result < 0) {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, ReaderError(result));
   } else if (result == kIniNotFound) {
     QX_RECORD(status, -313322);
   } else if (out != nullptr) {
@@ -190,7 +198,7 @@ void cIniFile::GetUInt(const char* section, const char* key, uint32_t* out, tSta
   uint32_t value = 0;
   const int32_t result = GetIniU32(parser_, section, key, &value);
   if (result < 0) {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, ReaderError(result));
   } else if (result == kIniNotFound) {
     QX_RECORD(status, -313322);
   } else if (out != nullptr) {

@@ -1,6 +1,8 @@
 #include "pxidrivertools/winlap/Filesystem.h"
 
+#include "qxhalvek.h"
 #include "qxkavo/quarks/osFiles.h"
+#include "qxkavo/quarks/osSystem.h"
 
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
@@ -45,7 +47,7 @@ void ListMatches(const char* pattern, std::vector<std::string>& paths, tStatus& 
     return;
   }
   if (error != 0) {
-    QX_RECORD(status, -313327);
+    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313327);
     return;
   }
   do {
@@ -76,7 +78,7 @@ void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status) {
   uint32_t error = 0;
   uint64_t lastWrite = 0;
   if (!nQXKAVO000::OsGetPathLastWriteTime(path, &lastWrite, &error)) {
-    QX_RECORD(status, -313316);
+    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313316);
     return;
   }
   *fileTime = lastWrite;

@@ -14,7 +14,8 @@ constexpr tOsFile kNoFile = -1;
 // Opens the file for reading in binary mode, as _wfopen(path, L"rb") does
 // (others may read and write it meanwhile); kNoFile when it cannot be opened.
 // On POSIX the path is converted to UTF-8 and each backslash becomes a slash.
-tOsFile OsOpenFileForReading(const wchar_t* path);
+// *outOfMemory (when given) tells whether a failed open ran out of memory.
+tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory = nullptr);
 // The file's size at this moment; false when it cannot be told.
 bool OsGetFileSize(tOsFile file, uint64_t* size);
 // Reads up to size bytes at the current position: the count read, 0 at the

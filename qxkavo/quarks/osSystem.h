@@ -17,6 +17,10 @@ bool OsGetVersion(uint32_t* major, uint32_t* minor);
 
 // System error numbers the conversions report, as on Windows.
 constexpr uint32_t kOsErrorInsufficientBuffer = 122;
+
+// The system error numbers of a call that failed for lack of memory
+// (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
+inline bool OsErrorIsOutOfMemory(uint32_t error) { return error == 8 || error == 14; }
 constexpr uint32_t kOsErrorNoUnicodeTranslation = 1113;
 
 // Code page index: 0 the system's ANSI code page, 1 UTF-8 (both UTF-8 on

@@ -16,6 +16,7 @@
 #include "pxidrivertools/hardwaredb/cPxieRemoteControllerIni.h"
 #include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
 #include "pxidrivertools/winlap/Filesystem.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFileTimes.h"
 #include "tests/support/TestRegistry.h"
@@ -488,6 +489,46 @@ TEST_F(DescriptionDatabase, ArgumentsAndEarlierErrors) {
   EXPECT_EQ(Find(kPxieChassisDriver, "Quovix", "QX-1083", failed), nullptr);
   EXPECT_EQ(failed.code, -1);
 }
+
+#ifdef QXHALVEK_ALLOCATION_FAILURE
+// Running out of memory during a rescan (listing the folder, loading, parsing
+// or checking a file, keeping its record) fails that lookup with -52000 and
+// is never remembered as a missing description: the next lookup scans again
+// and finds every file.
+TEST_F(DescriptionDatabase, AScanThatRanOutOfMemoryIsTriedAgainAtTheNextLookup) {
+  UseBasePath();
+  const char* const models[] = {"A-1", "B-2", "C-3"};
+  bool reached = true;
+  for (uint64_t nth = 1; reached; ++nth) {
+    fs::remove_all(Folder(kChassisFolder));
+    Write(kChassisFolder, "a.ini", ChassisDriver("Acme", "A-1"));
+    cTorvelDeviceDbManager database;
+    tStatus status = FreshStatus();
+    cIniFile* found = nullptr;
+    database.FindDescription(kPxieChassisDriver, "Acme", "A-1", &found, status);
+    ASSERT_EQ(status.code, 0);
+    Write(kChassisFolder, "b.ini", ChassisDriver("Acme", "B-2"));
+    Write(kChassisFolder, "c.ini", ChassisDriver("Acme", "C-3"));
+    Touch(kChassisFolder);
+
+    found = nullptr;
+    reached = qxtest::WithNthAllocationFailing(
+        nth, [&] { database.FindDescription(kPxieChassisDriver, "Acme", "B-2", &found, status); });
+    if (HoldsError(status)) {
+      EXPECT_EQ(status.code, -52000) << "allocation " << nth << " failing";
+    } else {
+      EXPECT_NE(found, nullptr) << "allocation " << nth << " failing";
+    }
+    for (const char* model : models) {
+      tStatus again = FreshStatus();
+      found = nullptr;
+      database.FindDescription(kPxieChassisDriver, "Acme", model, &found, again);
+      EXPECT_EQ(again.code, 0) << model << " after allocation " << nth << " failed";
+      EXPECT_NE(found, nullptr) << model << " after allocation " << nth << " failed";
+    }
+  }
+}
+#endif
 
 TEST(DescriptionDatabaseInstance, ExistsWhileTheLibraryIsAttached) {
   tStatus status = FreshStatus();

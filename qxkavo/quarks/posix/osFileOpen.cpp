@@ -20,7 +20,8 @@ constexpr size_t kLargestRead = size_t{1} << 30;
 
 // The system composes Windows-style paths; the file system here wants UTF-8
 // with slashes.
-tOsFile OsOpenFileForReading(const wchar_t* path) {
+tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
+  if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
   uint32_t error = 0;
   const int needed = OsWideToUtf8(path, nullptr, 0, &error);
@@ -36,8 +37,10 @@ tOsFile OsOpenFileForReading(const wchar_t* path) {
     do {
       descriptor = open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && errno == ENOMEM && outOfMemory != nullptr) *outOfMemory = true;
     return descriptor < 0 ? kNoFile : descriptor;
   } catch (...) {
+    if (outOfMemory != nullptr) *outOfMemory = true;
     return kNoFile;
   }
 }

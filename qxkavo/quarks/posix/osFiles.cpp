@@ -142,6 +142,7 @@ bool OsGetPathLastWriteTime(const char* path, uint64_t* fileTime, uint32_t* erro
   if (result != 0) {
     *error = (errno == ENOENT || errno == ENOTDIR) ? kOsErrorFileNotFound
              : (errno == EACCES || errno == EPERM) ? kOsErrorAccessDenied
+             : errno == ENOMEM                     ? kOsErrorNotEnoughMemory
                                                    : kOsErrorGenFailure;
     return false;
   }

@@ -3,9 +3,11 @@
 // a test or an administrator may change the file while a client runs.
 #include "qxkavo/quarks/osRegistry.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -187,17 +189,24 @@ const char* RegistryFileName() {
   return (name != nullptr && name[0] != '\0') ? name : kDefaultRegistryFile;
 }
 
+struct tFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 // The whole file as UTF-8; false when it cannot be read (an empty registry).
+// Running out of memory throws std::bad_alloc, also when the file cannot be
+// opened for lack of it.
 bool ReadRegistryText(std::string& text) {
-  std::FILE* file = std::fopen(RegistryFileName(), "rb");
-  if (file == nullptr) return false;
+  const std::unique_ptr<std::FILE, tFileCloser> file(std::fopen(RegistryFileName(), "rb"));
+  if (file == nullptr) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return false;
+  }
   std::string raw;
   char chunk[65536];
   size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) raw.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return false;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) raw.append(chunk, got);
+  if (std::ferror(file.get()) != 0) return false;
   if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
     text = EncodeUtf8(DecodeUtf16(std::string_view(raw).substr(2)));
   } else if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
@@ -483,12 +492,9 @@ uint32_t OsOpenMachineKey(const char* path, uint32_t access, tOsKey* key) {
     if (!TargetPath(path, access, target)) return kOsErrorFileNotFound;
     std::string text;
     if (!ReadRegistryText(text)) text.clear();
-    auto* opened = new tOpenKey;
-    if (!CollectKey(text, target, opened->values)) {
-      delete opened;
-      return kOsErrorFileNotFound;
-    }
-    *key = opened;
+    auto opened = std::make_unique<tOpenKey>();
+    if (!CollectKey(text, target, opened->values)) return kOsErrorFileNotFound;
+    *key = opened.release();
     return kOsErrorSuccess;
   } catch (...) {
     return kOsErrorNotEnoughMemory;

@@ -13,11 +13,15 @@ HANDLE AsHandle(tOsFile file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
 
-tOsFile OsOpenFileForReading(const wchar_t* path) {
+tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
+  if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
   const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<tOsFile>(handle);
+  if (handle != INVALID_HANDLE_VALUE) return reinterpret_cast<tOsFile>(handle);
+  const DWORD error = GetLastError();
+  if (outOfMemory != nullptr) *outOfMemory = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+  return kNoFile;
 }
 
 bool OsGetFileSize(tOsFile file, uint64_t* size) {
