@@ -46,6 +46,19 @@ void ClearStatus(tStatus& status);
 // allocation fails.
 void* NewWithStatus(size_t bytes, tStatus& status);
 
+// Constructs an object in memory from NewWithStatus; when the construction
+// (or that of an argument) throws, the memory is freed and the exception goes
+// on to the caller.
+template <typename T, typename tConstruct>
+T* ConstructInStatusMemory(void* memory, tConstruct construct) {
+  try {
+    return construct(memory);
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+}
+
 // Allocates and constructs T in memory from NewWithStatus; null when the
 // record holds an error or the allocation failed. T's constructor takes the
 // record last and reports its own failures there.
@@ -53,7 +66,8 @@ template <typename T, typename... Args>
 T* NewObjectWithStatus(tStatus& status, Args&&... args) {
   void* memory = NewWithStatus(sizeof(T), status);
   if (memory == nullptr) return nullptr;
-  return new (memory) T(static_cast<Args&&>(args)..., status);
+  return ConstructInStatusMemory<T>(
+      memory, [&](void* place) { return new (place) T(static_cast<Args&&>(args)..., status); });
 }
 
 // The same for a class whose constructor takes no status record.
@@ -61,7 +75,7 @@ template <typename T, typename... Args>
 T* NewObjectWithStatusNoArgs(tStatus& status, Args&&... args) {
   void* memory = NewWithStatus(sizeof(T), status);
   if (memory == nullptr) return nullptr;
-  return new (memory) T(static_cast<Args&&>(args)...);
+  return ConstructInStatusMemory<T>(memory, [&](void* place) { return new (place) T(static_cast<Args&&>(args)...); });
 }
 
 // Counterpart of NewObjectWithStatus (and of plain new); accepts null.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "pxidrivertools/StatusChainedAllocators.h"
@@ -118,6 +119,22 @@ TEST(Status, ClearStatusIsTheOnlyWayBackToSuccess) {
   EXPECT_EQ(status.code, 0);
   EXPECT_STREQ(status.file, "");
   EXPECT_EQ(status.line, 0u);
+}
+
+// A constructor, or the copy of an argument, that throws leaves no memory
+// behind (LeakSanitizer reports it in the sanitizer build) and the exception
+// reaches the caller.
+struct tThrowingObject {
+  explicit tThrowingObject(int) { throw std::bad_alloc(); }
+  tThrowingObject(int, tStatus&) { throw std::bad_alloc(); }
+  char payload[88];
+};
+
+TEST(Status, AnObjectWhoseConstructionThrowsIsFreed) {
+  tStatus status = FreshStatus();
+  EXPECT_THROW(NewObjectWithStatusNoArgs<tThrowingObject>(status, 1), std::bad_alloc);
+  EXPECT_THROW(NewObjectWithStatus<tThrowingObject>(status, 1), std::bad_alloc);
+  EXPECT_EQ(status.code, 0);
 }
 
 TEST(Status, NewWithStatusAllocatesNothingOnAnError) {
