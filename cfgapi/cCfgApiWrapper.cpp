@@ -95,8 +95,12 @@ cCfgApiWrapper::~cCfgApiWrapper() {
 void cCfgApiWrapper::CheckResult(int32_t result, tStatus& status) {
   if (result == 0) return;
   nCfgApi::tCfgApiStatus library = {};
-  entries_.GetLastStatus(session_, &library);
-  StoreLibraryStatus(library, status);
+  if (entries_.GetLastStatus(session_, &library) != 0) {
+    // The library cannot tell what failed; its result is all there is.
+    QX_RECORD(status, result);
+  } else {
+    StoreLibraryStatus(library, status);
+  }
   if (status.code != 0) entries_.ClearStatus(session_);
 }
 

@@ -3,6 +3,7 @@
 // from the "components" section of the system model. A failing call stores a
 // last status that QxPxiCfgApi_GetLastStatus returns until
 // QxPxiCfgApi_ClearStatus clears it; that status is shared by all sessions.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -51,6 +52,29 @@ void StoreStatus(int32_t code, const std::string& component, const std::string& 
   FillField(state.lastStatus.component, component);
   FillField(state.lastStatus.file, file);
   state.lastStatus.line = line;
+}
+
+// A call the stand-in could not complete (it ran out of memory) is stored as
+// the library's status like any other failure, so that the caller's
+// GetLastStatus tells of it; nothing here allocates.
+int32_t StoreInternalError(uint32_t line) noexcept {
+  tLibraryState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.lastStatus = tCfgApiStatus{};
+  state.lastStatus.code = qxsim::kInternalError;
+  std::memcpy(state.lastStatus.component, kComponent, sizeof kComponent);
+  std::memcpy(state.lastStatus.file, kSourceFile, std::min(sizeof kSourceFile, sizeof state.lastStatus.file));
+  state.lastStatus.line = line;
+  return qxsim::kInternalError;
+}
+
+template <typename tBody>
+int32_t GuardedAndStored(uint32_t line, tBody&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return StoreInternalError(line);
+  }
 }
 
 // A failure found by the stand-in itself.
@@ -162,7 +186,7 @@ bool PciNumber(const tJson& pci, const char* name, uint8_t& out) {
 int32_t NotSupported(uint32_t line) { return Fail(qxsim::kNotSupported, line); }
 
 int32_t Unsupported(const char* entryPoint, uint32_t line) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     const auto model = qxsim::CurrentModel();
     if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall(entryPoint))) return Fail(*fault, line);
     return NotSupported(line);
@@ -177,7 +201,7 @@ const bool kReportsModelProblems = (qxsim::ReportModelProblems(), true);
 QXSIM_EXPORT_CALL_COUNTER()
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_Initialize(uint64_t* session) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     if (session == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
     *session = 0;
     const auto model = qxsim::CurrentModel();
@@ -193,7 +217,7 @@ QXSIM_EXPORT int32_t QxPxiCfgApi_Initialize(uint64_t* session) {
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_Finalize(uint64_t session) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     const auto model = qxsim::CurrentModel();
     if (const auto fault =
             qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_Finalize").With("session", session))) {
@@ -211,7 +235,7 @@ QXSIM_EXPORT int32_t QxPxiCfgApi_Finalize(uint64_t session) {
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetComponentList(uint64_t session, uint32_t kind, uint64_t* components,
                                                   uint32_t* count) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     const auto model = qxsim::CurrentModel();
     const auto fault = qxsim::InjectedFault(
         *model, qxsim::tCall("QxPxiCfgApi_GetComponentList").With("session", session).With("kind", kind));
@@ -237,7 +261,7 @@ QXSIM_EXPORT int32_t QxPxiCfgApi_GetComponentList(uint64_t session, uint32_t kin
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetAttribute(uint64_t session, uint64_t component, uint32_t attribute,
                                               void* buffer, uint32_t* size) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     const auto model = qxsim::CurrentModel();
     const auto fault = qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_GetAttribute")
                                                         .With("session", session)
@@ -271,7 +295,7 @@ QXSIM_EXPORT int32_t QxPxiCfgApi_GetAttribute(uint64_t session, uint64_t compone
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetDeviceBusDevFunc(uint64_t session, uint64_t component, uint8_t* bus,
                                                      uint8_t* device, uint8_t* function) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     const auto model = qxsim::CurrentModel();
     const auto fault = qxsim::InjectedFault(
         *model, qxsim::tCall("QxPxiCfgApi_GetDeviceBusDevFunc").With("session", session).With("component", component));
@@ -295,7 +319,7 @@ QXSIM_EXPORT int32_t QxPxiCfgApi_GetDeviceBusDevFunc(uint64_t session, uint64_t 
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetContainingChassis(uint64_t session, uint64_t component, uint64_t* chassis) {
-  return qxsim::Guarded([&] {
+  return GuardedAndStored(__LINE__, [&] {
     const auto model = qxsim::CurrentModel();
     const auto fault = qxsim::InjectedFault(
         *model, qxsim::tCall("QxPxiCfgApi_GetContainingChassis").With("session", session).With("component", component));

@@ -173,132 +173,152 @@ QXSIM_EXPORT int32_t QXSMBusOpen(const char* busName, uint64_t* handle) {
 }
 
 QXSIM_EXPORT int32_t QXSMBusClose(uint64_t handle) {
-  return OnBus("QXSMBusClose", handle, qxsim::tCall("QXSMBusClose"), "", tWait::kNever,
-               [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
-                 tLibraryState& state = State();
-                 if (bus.lockOwner == handle) {
-                   bus.lockOwner = 0;
-                   bus.lockDepth = 0;
-                 }
-                 state.handles.erase(handle);
-                 state.released.notify_all();
-                 return qxsim::kSuccess;
-               });
+  return qxsim::Guarded([&] {
+    return OnBus("QXSMBusClose", handle, qxsim::tCall("QXSMBusClose"), "", tWait::kNever,
+                 [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
+                   tLibraryState& state = State();
+                   if (bus.lockOwner == handle) {
+                     bus.lockOwner = 0;
+                     bus.lockDepth = 0;
+                   }
+                   state.handles.erase(handle);
+                   state.released.notify_all();
+                   return qxsim::kSuccess;
+                 });
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusLock(uint64_t handle) {
-  return OnBus("QXSMBusLock", handle, qxsim::tCall("QXSMBusLock"), "", tWait::kForBus,
-               [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
-                 bus.lockOwner = handle;
-                 ++bus.lockDepth;
-                 return qxsim::kSuccess;
-               });
+  return qxsim::Guarded([&] {
+    return OnBus("QXSMBusLock", handle, qxsim::tCall("QXSMBusLock"), "", tWait::kForBus,
+                 [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
+                   bus.lockOwner = handle;
+                   ++bus.lockDepth;
+                   return qxsim::kSuccess;
+                 });
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusUnlock(uint64_t handle) {
-  return OnBus("QXSMBusUnlock", handle, qxsim::tCall("QXSMBusUnlock"), "", tWait::kNever,
-               [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
-                 if (bus.lockOwner != handle) return qxsim::smbus::kBusNotLocked;
-                 if (--bus.lockDepth == 0) {
-                   bus.lockOwner = 0;
-                   State().released.notify_all();
-                 }
-                 return qxsim::kSuccess;
-               });
+  return qxsim::Guarded([&] {
+    return OnBus("QXSMBusUnlock", handle, qxsim::tCall("QXSMBusUnlock"), "", tWait::kNever,
+                 [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
+                   if (bus.lockOwner != handle) return qxsim::smbus::kBusNotLocked;
+                   if (--bus.lockDepth == 0) {
+                     bus.lockOwner = 0;
+                     State().released.notify_all();
+                   }
+                   return qxsim::kSuccess;
+                 });
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusGetAttribute(uint64_t handle, uint32_t attribute, void* value) {
-  return OnBus("QXSMBusGetAttribute", handle, qxsim::tCall("QXSMBusGetAttribute").With("attribute", attribute),
-               " " + std::to_string(attribute), tWait::kNever,
-               [&](const qxsim::tModel& model, tHandle& open, tBusRuntime&) {
-                 if (value == nullptr) return qxsim::kInvalidArgument;
-                 if (attribute == kAttributeEnable) {
-                   std::memcpy(value, &open.enable, sizeof open.enable);
+  return qxsim::Guarded([&] {
+    return OnBus("QXSMBusGetAttribute", handle, qxsim::tCall("QXSMBusGetAttribute").With("attribute", attribute),
+                 " " + std::to_string(attribute), tWait::kNever,
+                 [&](const qxsim::tModel& model, tHandle& open, tBusRuntime&) {
+                   if (value == nullptr) return qxsim::kInvalidArgument;
+                   if (attribute == kAttributeEnable) {
+                     std::memcpy(value, &open.enable, sizeof open.enable);
+                     return qxsim::kSuccess;
+                   }
+                   const qxsim::tJson* described = qxsim::smbus::FindBus(model, open.bus);
+                   if (described == nullptr) return qxsim::kNotFound;
+                   uint32_t number = 0;
+                   uint32_t width = 0;
+                   const int32_t result = qxsim::smbus::ReadBusAttribute(*described, attribute, number, width);
+                   if (result != qxsim::kSuccess) return result;
+                   if (width == sizeof(uint16_t)) {
+                     const auto narrow = static_cast<uint16_t>(number);
+                     std::memcpy(value, &narrow, sizeof narrow);
+                   } else {
+                     std::memcpy(value, &number, sizeof number);
+                   }
                    return qxsim::kSuccess;
-                 }
-                 const qxsim::tJson* described = qxsim::smbus::FindBus(model, open.bus);
-                 if (described == nullptr) return qxsim::kNotFound;
-                 uint32_t number = 0;
-                 uint32_t width = 0;
-                 const int32_t result = qxsim::smbus::ReadBusAttribute(*described, attribute, number, width);
-                 if (result != qxsim::kSuccess) return result;
-                 if (width == sizeof(uint16_t)) {
-                   const auto narrow = static_cast<uint16_t>(number);
-                   std::memcpy(value, &narrow, sizeof narrow);
-                 } else {
-                   std::memcpy(value, &number, sizeof number);
-                 }
-                 return qxsim::kSuccess;
-               });
+                 });
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusSetAttribute(uint64_t handle, uint32_t attribute, const void* value) {
-  uint32_t shown = 0;
-  if (value != nullptr) std::memcpy(&shown, value, sizeof shown);
-  return OnBus("QXSMBusSetAttribute", handle, qxsim::tCall("QXSMBusSetAttribute").With("attribute", attribute),
-               " " + std::to_string(attribute) + "=" + std::to_string(shown), tWait::kNever,
-               [&](const qxsim::tModel&, tHandle& open, tBusRuntime&) {
-                 if (value == nullptr) return qxsim::kInvalidArgument;
-                 if (attribute != kAttributeEnable) return qxsim::kReadOnly;
-                 std::memcpy(&open.enable, value, sizeof open.enable);
-                 return qxsim::kSuccess;
-               });
+  return qxsim::Guarded([&] {
+    uint32_t shown = 0;
+    if (value != nullptr) std::memcpy(&shown, value, sizeof shown);
+    return OnBus("QXSMBusSetAttribute", handle, qxsim::tCall("QXSMBusSetAttribute").With("attribute", attribute),
+                 " " + std::to_string(attribute) + "=" + std::to_string(shown), tWait::kNever,
+                 [&](const qxsim::tModel&, tHandle& open, tBusRuntime&) {
+                   if (value == nullptr) return qxsim::kInvalidArgument;
+                   if (attribute != kAttributeEnable) return qxsim::kReadOnly;
+                   std::memcpy(&open.enable, value, sizeof open.enable);
+                   return qxsim::kSuccess;
+                 });
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusQuickWrite(uint64_t handle, uint8_t address) {
-  tTransfer transfer;
-  transfer.kind = tTransfer::kQuickWrite;
-  transfer.address = address;
-  tAnswer answer;
-  return Transfer("QXSMBusQuickWrite", handle, transfer, " " + Hex(address), answer);
+  return qxsim::Guarded([&] {
+    tTransfer transfer;
+    transfer.kind = tTransfer::kQuickWrite;
+    transfer.address = address;
+    tAnswer answer;
+    return Transfer("QXSMBusQuickWrite", handle, transfer, " " + Hex(address), answer);
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusSendByte(uint64_t handle, uint8_t address, uint8_t data, uint32_t flag) {
-  tTransfer transfer;
-  transfer.kind = tTransfer::kSendByte;
-  transfer.address = address;
-  transfer.data = data;
-  transfer.pec = flag;
-  tAnswer answer;
-  return Transfer("QXSMBusSendByte", handle, transfer, " " + Hex(address) + " " + Hex(data) + Pec(flag), answer);
+  return qxsim::Guarded([&] {
+    tTransfer transfer;
+    transfer.kind = tTransfer::kSendByte;
+    transfer.address = address;
+    transfer.data = data;
+    transfer.pec = flag;
+    tAnswer answer;
+    return Transfer("QXSMBusSendByte", handle, transfer, " " + Hex(address) + " " + Hex(data) + Pec(flag), answer);
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusReceiveByte(uint64_t handle, uint8_t address, uint32_t flag, uint8_t* data) {
-  if (data == nullptr) return qxsim::kInvalidArgument;
-  tTransfer transfer;
-  transfer.kind = tTransfer::kReceiveByte;
-  transfer.address = address;
-  transfer.pec = flag;
-  tAnswer answer;
-  const int32_t result = Transfer("QXSMBusReceiveByte", handle, transfer, " " + Hex(address) + Pec(flag), answer);
-  if (result == qxsim::kSuccess) *data = static_cast<uint8_t>(answer.value);
-  return result;
+  return qxsim::Guarded([&] {
+    if (data == nullptr) return qxsim::kInvalidArgument;
+    tTransfer transfer;
+    transfer.kind = tTransfer::kReceiveByte;
+    transfer.address = address;
+    transfer.pec = flag;
+    tAnswer answer;
+    const int32_t result = Transfer("QXSMBusReceiveByte", handle, transfer, " " + Hex(address) + Pec(flag), answer);
+    if (result == qxsim::kSuccess) *data = static_cast<uint8_t>(answer.value);
+    return result;
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusReadByte(uint64_t handle, uint8_t address, uint8_t command, uint32_t, uint8_t* data) {
-  if (data == nullptr) return qxsim::kInvalidArgument;
-  tTransfer transfer;
-  transfer.kind = tTransfer::kReadByte;
-  transfer.address = address;
-  transfer.command = command;
-  tAnswer answer;
-  const int32_t result =
-      Transfer("QXSMBusReadByte", handle, transfer, " " + Hex(address) + " " + Hex(command), answer);
-  if (result == qxsim::kSuccess) *data = static_cast<uint8_t>(answer.value);
-  return result;
+  return qxsim::Guarded([&] {
+    if (data == nullptr) return qxsim::kInvalidArgument;
+    tTransfer transfer;
+    transfer.kind = tTransfer::kReadByte;
+    transfer.address = address;
+    transfer.command = command;
+    tAnswer answer;
+    const int32_t result =
+        Transfer("QXSMBusReadByte", handle, transfer, " " + Hex(address) + " " + Hex(command), answer);
+    if (result == qxsim::kSuccess) *data = static_cast<uint8_t>(answer.value);
+    return result;
+  });
 }
 
 QXSIM_EXPORT int32_t QXSMBusReadWord(uint64_t handle, uint8_t address, uint8_t command, uint32_t, uint16_t* data) {
-  if (data == nullptr) return qxsim::kInvalidArgument;
-  tTransfer transfer;
-  transfer.kind = tTransfer::kReadWord;
-  transfer.address = address;
-  transfer.command = command;
-  tAnswer answer;
-  const int32_t result =
-      Transfer("QXSMBusReadWord", handle, transfer, " " + Hex(address) + " " + Hex(command), answer);
-  if (result == qxsim::kSuccess) *data = answer.value;
-  return result;
+  return qxsim::Guarded([&] {
+    if (data == nullptr) return qxsim::kInvalidArgument;
+    tTransfer transfer;
+    transfer.kind = tTransfer::kReadWord;
+    transfer.address = address;
+    transfer.command = command;
+    tAnswer answer;
+    const int32_t result =
+        Transfer("QXSMBusReadWord", handle, transfer, " " + Hex(address) + " " + Hex(command), answer);
+    if (result == qxsim::kSuccess) *data = answer.value;
+    return result;
+  });
 }
 
 #ifndef QXSIM_WITHOUT_QXSMBusReadBlock
@@ -306,19 +326,21 @@ QXSIM_EXPORT int32_t QXSMBusReadWord(uint64_t handle, uint8_t address, uint8_t c
 // the buffer arrives cut to the buffer's size.
 QXSIM_EXPORT int32_t QXSMBusReadBlock(uint64_t handle, uint8_t address, uint8_t command, uint32_t,
                                       uint32_t* byteCount, uint8_t* data) {
-  if (byteCount == nullptr || data == nullptr) return qxsim::kInvalidArgument;
-  tTransfer transfer;
-  transfer.kind = tTransfer::kReadBlock;
-  transfer.address = address;
-  transfer.command = command;
-  tAnswer answer;
-  const int32_t result =
-      Transfer("QXSMBusReadBlock", handle, transfer, " " + Hex(address) + " " + Hex(command), answer);
-  if (result != qxsim::kSuccess) return result;
-  const size_t count = answer.block.size() < *byteCount ? answer.block.size() : *byteCount;
-  std::memcpy(data, answer.block.data(), count);
-  *byteCount = static_cast<uint32_t>(count);
-  return result;
+  return qxsim::Guarded([&] {
+    if (byteCount == nullptr || data == nullptr) return qxsim::kInvalidArgument;
+    tTransfer transfer;
+    transfer.kind = tTransfer::kReadBlock;
+    transfer.address = address;
+    transfer.command = command;
+    tAnswer answer;
+    const int32_t result =
+        Transfer("QXSMBusReadBlock", handle, transfer, " " + Hex(address) + " " + Hex(command), answer);
+    if (result != qxsim::kSuccess) return result;
+    const size_t count = answer.block.size() < *byteCount ? answer.block.size() : *byteCount;
+    std::memcpy(data, answer.block.data(), count);
+    *byteCount = static_cast<uint32_t>(count);
+    return result;
+  });
 }
 #endif
 

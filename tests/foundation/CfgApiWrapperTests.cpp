@@ -153,6 +153,20 @@ TEST(CfgApiWrapper, AFailureWithoutAStoredStatusLeavesTheCallersStatus) {
   EXPECT_TRUE(chassis.empty());
 }
 
+// When the library cannot even tell its stored status, the failed call's own
+// result is the code: the failure is never lost.
+TEST(CfgApiWrapper, AFailureWhoseStoredStatusCannotBeReadRecordsTheResult) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetComponentList": [{"result": -9}],
+      "QxPxiCfgApi_GetLastStatus": [{"result": -319099}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  std::vector<uint64_t> chassis;
+  wrapper.GetComponentList(nCfgApi::kKindChassis, chassis, status);
+  EXPECT_EQ(status.code, -9);
+  EXPECT_STREQ(status.component, "qxHalvek");
+  EXPECT_TRUE(chassis.empty());
+}
+
 TEST(CfgApiWrapper, ALibraryErrorReplacesAWarningAndAnEarlierErrorStays) {
   qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetDeviceBusDevFunc": [{"result": -77}])"));
   tStatus status = FreshStatus();
