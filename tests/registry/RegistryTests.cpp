@@ -12,6 +12,7 @@
 
 #include "pxidrivertools/registry/user/cRegistryHelper.h"
 #include "qxkavo/quarks/osRegistry.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestRegistry.h"
 
@@ -136,6 +137,31 @@ TEST_F(Utf8Fixture, MissingKeysAndValuesAreFileNotFound) {
   EXPECT_EQ(Query("SOFTWARE\\QxHalvekTest\\Values", "Nothing").error, kOsErrorFileNotFound);
   EXPECT_EQ(Query("SOFTWARE\\QxHalvekTest\\Values\\Child\\Deeper", "Inner").error, kOsErrorFileNotFound);
 }
+
+#ifdef QXHALVEK_ALLOCATION_FAILURE
+// Running out of memory anywhere in a key open or a value query is error 8
+// (ERROR_NOT_ENOUGH_MEMORY) and leaves nothing allocated behind (the
+// sanitizer build's leak check sees it); the next read gives the value.
+TEST_F(Utf8Fixture, RunningOutOfMemoryIsNotEnoughMemoryAndLeavesNothingBehind) {
+  const tQueried whole = Query("SOFTWARE\\QxHalvekTest\\Values", "Text");
+  ASSERT_EQ(whole.error, 0u);
+  bool reached = true;
+  for (uint64_t nth = 1; reached; ++nth) {
+    tOsKey key = nullptr;
+    uint32_t error = 0;
+    uint32_t size = 0;
+    reached = qxtest::WithNthAllocationFailing(nth, [&] {
+      error = OsOpenMachineKey("SOFTWARE\\QxHalvekTest\\Values", kKeyRead, &key);
+      if (error == 0) error = OsQueryValue(key, "Text", nullptr, nullptr, &size);
+      OsCloseKey(key);
+    });
+    EXPECT_TRUE(error == 0 || error == kOsErrorNotEnoughMemory) << "allocation " << nth << ": " << error;
+    const tQueried again = Query("SOFTWARE\\QxHalvekTest\\Values", "Text");
+    EXPECT_EQ(again.error, 0u) << "after allocation " << nth << " failed";
+    EXPECT_EQ(again.data, whole.data) << "after allocation " << nth << " failed";
+  }
+}
+#endif
 
 TEST_F(Utf8Fixture, KeyNamesMatchInAnyCaseAndParentKeysExist) {
   EXPECT_EQ(AsText(Query("software\\QXHALVEKTEST\\values\\CHILD", "inner")), std::string("child value") + '\0');
