@@ -3,7 +3,8 @@
 # stand-in), the DLL stripped with a debuglink and carrying its version
 # resource, the MSVC import library with exactly the fifteen exports of
 # source/qxhalvek.def, and C consumers linked with the MinGW and with the MSVC
-# import library that run under Wine against the simulator.
+# import library, and a CMake consumer through the ZIP's CMake package, that
+# run under Wine against the simulator.
 # Usage: windows-zip.sh <build> <source> <version> <simulator folder> <C compiler> <objdump> <llvm-readobj>
 #                       <emulator>...
 set -euo pipefail
@@ -56,4 +57,10 @@ for import in libqxhalvek.dll.a qxhalvek.lib; do
   cp "$dll" "$folder/"
   (cd "$folder" && expect_consumer "$import" "$version" "$reading" "$@" "$folder/consumer.exe")
 done
+# A CMake project with find_package from the unpacked ZIP, cross-built.
+cmake -S "$here/consumer" -B "$work/package" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-mingw-w64.cmake" \
+  -DCMAKE_PREFIX_PATH="$work/zip" -DQXHALVEK_TAKEN_AS=package >"$work/package.log" &&
+  cmake --build "$work/package" >>"$work/package.log" || { cat "$work/package.log"; fail "find_package consumer of the ZIP"; }
+cp "$dll" "$work/package/"
+(cd "$work/package" && expect_consumer "find_package" "$version" "$reading" "$@" "$work/package/consumer.exe")
 echo "Windows ZIP as expected"
