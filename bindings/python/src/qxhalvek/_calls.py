@@ -79,13 +79,13 @@ def decode(data: bytes) -> str:
 
 def get_number(kind: str, handle: int, attribute: int, index: Optional[int]) -> Tuple[int, Number]:
     """(code, value) of a numeric getter; without an index the plain (index 0) function is called."""
-    spec = NUMBER_KINDS[kind]
+    number_kind = NUMBER_KINDS[kind]
     library = _library.load()
-    value = spec.ctype()
+    value = number_kind.ctype()
     if index is None:
-        code = getattr(library, spec.plain_get)(handle, attribute, ctypes.byref(value))
+        code = getattr(library, number_kind.plain_get)(handle, attribute, ctypes.byref(value))
     else:
-        code = getattr(library, spec.indexed_get)(handle, attribute, index, ctypes.byref(value))
+        code = getattr(library, number_kind.indexed_get)(handle, attribute, index, ctypes.byref(value))
     return code, value.value
 
 
@@ -110,8 +110,8 @@ def get_text(handle: int, attribute: int, index: Optional[int]) -> Tuple[int, Op
 
 
 def set_number(kind: str, handle: int, attribute: int, index: int, value: Number) -> int:
-    spec = NUMBER_KINDS[kind]
-    return int(getattr(_library.load(), spec.indexed_set)(handle, attribute, index, value))
+    number_kind = NUMBER_KINDS[kind]
+    return int(getattr(_library.load(), number_kind.indexed_set)(handle, attribute, index, value))
 
 
 def set_text(handle: int, attribute: int, index: int, value: bytes) -> int:

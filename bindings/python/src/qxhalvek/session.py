@@ -138,11 +138,11 @@ class Session:
 
     def _set(self, kind: str, attribute: int, value: Union[int, float], index: Optional[int]) -> None:
         attribute, written, detail = self._set_arguments(attribute, index)
-        spec = _calls.NUMBER_KINDS[kind]
-        if spec.limit is None:
+        number_kind = _calls.NUMBER_KINDS[kind]
+        if number_kind.limit is None:
             value = _calls.real(value, "value")
         else:
-            value = _calls.unsigned(value, spec.limit, "value")
+            value = _calls.unsigned(value, number_kind.limit, "value")
         code = _calls.set_number(kind, self._handle, attribute, written, value)
         _calls.check(code, None, detail, stacklevel=3)
 
