@@ -142,6 +142,7 @@ struct tExitCase {
   const char* group;
   const char* reading;
   const char* status;  // of that reading
+  int sensorStatus;    // its halvek_sensor_status
 };
 
 void Unchanged(json&) {}
@@ -174,21 +175,21 @@ void UnreadableLimitAndTooHot(json& model) {
 }
 
 const tExitCase kExitCases[] = {
-    {"AllOk", Unchanged, 0, 1, "temperature", "Exhaust", "ok"},
-    {"UnreadableSensorWarns", ExhaustUnreadable, 1, 1, "temperature", "Exhaust", "unreadable"},
-    {"TemperatureAboveThreshold", ExhaustTooHot, 2, 1, "temperature", "Exhaust", "high"},
-    {"TemperatureBelowThreshold", IntakeTooCold, 2, 1, "temperature", "Intake", "low"},
-    {"RailBelowLimit", RailLow, 2, 0, "rail", "12V Backplane", "low"},
-    {"FanFailed", FanFailed, 2, 0, "fan", "Fan 2", "fan failed"},
-    {"FanStopped", FanStopped, 2, 1, "fan", "Fan 1", "fan stopped"},
-    {"OutOfLimitsOutranksUnreadable", UnreadableAndTooHot, 2, 0, "rail", "12V Backplane", "low"},
-    {"UnreadableFanCountWarns", FanCountUnreadable, 1, 1, "temperature", "Intake", "ok"},
-    {"InvertedLimitsAllowTheBandBetween", InvertedLimitsInside, 0, 0, "rail", "-12V Backplane", "ok"},
-    {"InvertedLimitsValueBelowBoth", InvertedLimitsBelow, 2, 0, "rail", "-12V Backplane", "low"},
-    {"InvertedLimitsValueAboveBoth", InvertedLimitsAbove, 2, 0, "rail", "-12V Backplane", "high"},
-    {"UnreadableRailLimitWarns", RailLimitUnreadable, 1, 1, "rail", "12V", "limit unreadable"},
-    {"UnreadableThresholdWarns", ThresholdUnreadable, 1, 0, "temperature", "Temp 2", "limit unreadable"},
-    {"OutOfLimitsOutranksUnreadableLimit", UnreadableLimitAndTooHot, 2, 1, "rail", "12V", "limit unreadable"},
+    {"AllOk", Unchanged, 0, 1, "temperature", "Exhaust", "ok", 0},
+    {"UnreadableSensorWarns", ExhaustUnreadable, 1, 1, "temperature", "Exhaust", "unreadable", 1},
+    {"TemperatureAboveThreshold", ExhaustTooHot, 2, 1, "temperature", "Exhaust", "high", 2},
+    {"TemperatureBelowThreshold", IntakeTooCold, 2, 1, "temperature", "Intake", "low", 2},
+    {"RailBelowLimit", RailLow, 2, 0, "rail", "12V Backplane", "low", 2},
+    {"FanFailed", FanFailed, 2, 0, "fan", "Fan 2", "fan failed", 2},
+    {"FanStopped", FanStopped, 2, 1, "fan", "Fan 1", "fan stopped", 2},
+    {"OutOfLimitsOutranksUnreadable", UnreadableAndTooHot, 2, 0, "rail", "12V Backplane", "low", 2},
+    {"UnreadableFanCountWarns", FanCountUnreadable, 1, 1, "temperature", "Intake", "ok", 0},
+    {"InvertedLimitsAllowTheBandBetween", InvertedLimitsInside, 0, 0, "rail", "-12V Backplane", "ok", 0},
+    {"InvertedLimitsValueBelowBoth", InvertedLimitsBelow, 2, 0, "rail", "-12V Backplane", "low", 2},
+    {"InvertedLimitsValueAboveBoth", InvertedLimitsAbove, 2, 0, "rail", "-12V Backplane", "high", 2},
+    {"UnreadableRailLimitWarns", RailLimitUnreadable, 1, 1, "rail", "12V", "limit unreadable", 1},
+    {"UnreadableThresholdWarns", ThresholdUnreadable, 1, 0, "temperature", "Temp 2", "limit unreadable", 1},
+    {"OutOfLimitsOutranksUnreadableLimit", UnreadableLimitAndTooHot, 2, 1, "rail", "12V", "limit unreadable", 1},
 };
 
 void PrintTo(const tExitCase& exitCase, std::ostream* out) { *out << exitCase.name; }
@@ -205,6 +206,12 @@ TEST_P(ExitStatusTest, FollowsTheWorstReading) {
   EXPECT_EQ(document.at("exit_status"), GetParam().exitStatus);
   const json& reading = FindReading(document["parts"][GetParam().part], GetParam().group, GetParam().reading);
   EXPECT_EQ(reading.at("status"), GetParam().status);
+
+  // The per-reading state a Prometheus rule sees follows the same rules.
+  const std::string resource = GetParam().part == 0 ? "PXI2Slot9" : "10.1.2.3";
+  const std::string exposition = RunHalvekmon(With(kSteadyParts, {"--format", "prometheus"})).out;
+  EXPECT_THAT(exposition, HasSubstr("halvek_sensor_status{resource=\"" + resource + "\",sensor=\"" +
+                                    GetParam().reading + "\"} " + std::to_string(GetParam().sensorStatus) + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, ExitStatusTest, ::testing::ValuesIn(kExitCases),
@@ -249,11 +256,17 @@ TEST_F(HalvekmonTest, NothingReadableExitsWithThree) {
   UseModel(json::object());
   const tToolRun run = RunHalvekmon(With(kSteadyParts, {"--format", "prometheus"}));
   EXPECT_EQ(run.exitStatus, 3);
+  // No device type claims the module any more: it is not monitored, and has
+  // no halvek_up that an alert could find at 0. The network chassis does not
+  // answer: it is down.
   EXPECT_EQ(run.out,
-            "# HELP halvek_up 1 when the part could be opened and answered, else 0.\n"
+            "# HELP halvek_up 1 when a monitored part could be opened and answered, else 0; none for a part that no "
+            "device type monitors.\n"
             "# TYPE halvek_up gauge\n"
-            "halvek_up{resource=\"PXI2Slot9\"} 0\n"
-            "halvek_up{resource=\"10.1.2.3\"} 0\n");
+            "halvek_up{resource=\"10.1.2.3\"} 0\n"
+            "# HELP halvek_part_info Kind, model and state (monitored or not_monitored) of the part; always 1.\n"
+            "# TYPE halvek_part_info gauge\n"
+            "halvek_part_info{resource=\"PXI2Slot9\",kind=\"\",model=\"\",state=\"not_monitored\"} 1\n");
 }
 
 // ---- Hardware that answers badly ------------------------------------------------

@@ -30,20 +30,6 @@ eVerdict JudgeAgainstLimits(const tReading& reading) {
   return eVerdict::kOk;
 }
 
-int ReadingSeverity(const tReading& reading, bool& anythingRead) {
-  if (reading.value.Ok()) anythingRead = true;
-  if (!IsHealthGroup(reading.group)) return kExitOk;
-  switch (Judge(reading)) {
-    case eVerdict::kOk:
-      return reading.value.code > 0 ? kExitWarning : kExitOk;
-    case eVerdict::kUnreadable:
-    case eVerdict::kLimitUnreadable:
-      return kExitWarning;
-    default:
-      return kExitCritical;
-  }
-}
-
 int PartSeverity(const tPart& part, bool& anythingRead) {
   if (!part.answered) return kExitWarning;
   if (!part.opened) return part.named || !IsUnclaimed(part.openCode) ? kExitWarning : kExitOk;
@@ -55,7 +41,10 @@ int PartSeverity(const tPart& part, bool& anythingRead) {
   for (const tGroupFailure& failure : part.groupFailures) {
     if (IsHealthGroup(failure.group)) worst = std::max(worst, kExitWarning);
   }
-  for (const tReading& reading : part.readings) worst = std::max(worst, ReadingSeverity(reading, anythingRead));
+  for (const tReading& reading : part.readings) {
+    if (reading.value.Ok()) anythingRead = true;
+    worst = std::max(worst, ReadingSeverity(reading));
+  }
   return worst;
 }
 
@@ -65,6 +54,19 @@ eVerdict Judge(const tReading& reading) {
   if (reading.group == eGroup::kFan) return JudgeFan(reading);
   if (!reading.value.Ok()) return eVerdict::kUnreadable;
   return JudgeAgainstLimits(reading);
+}
+
+int ReadingSeverity(const tReading& reading) {
+  if (!IsHealthGroup(reading.group)) return kExitOk;
+  switch (Judge(reading)) {
+    case eVerdict::kOk:
+      return reading.value.code > 0 ? kExitWarning : kExitOk;
+    case eVerdict::kUnreadable:
+    case eVerdict::kLimitUnreadable:
+      return kExitWarning;
+    default:
+      return kExitCritical;
+  }
 }
 
 const char* VerdictText(eVerdict verdict) {

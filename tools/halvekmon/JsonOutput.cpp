@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "tools/halvekmon/Assessment.h"
@@ -151,11 +153,31 @@ tJson Part(const tPart& part) {
   return out;
 }
 
+// RFC 3339 in UTC with milliseconds, e.g. "2026-03-01T12:00:05.250Z".
+std::string Rfc3339(std::chrono::system_clock::time_point time) {
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+  const std::tm* utc = std::gmtime(&seconds);
+  if (utc == nullptr) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc->tm_year + 1900, utc->tm_mon + 1,
+                utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec, static_cast<int>(milliseconds % 1000));
+  return text;
+}
+
+double UnixSeconds(std::chrono::system_clock::time_point time) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count()) /
+         1000.0;
+}
+
 }  // namespace
 
 std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact) {
   tJson document;
   document["library_version"] = snapshot.libraryVersion;
+  document["time"] = Rfc3339(snapshot.takenAt);
+  document["unix_seconds"] = UnixSeconds(snapshot.takenAt);
   tJson listing;
   listing["attempted"] = snapshot.listing.attempted;
   PutStatus(listing, snapshot.listing.code, ConfigurationLibrarySource());

@@ -155,6 +155,7 @@ std::optional<int> ParseOptions(int argc, char** argv, tOptions& options) {
       ->option_text("RESOURCE fan FAN percent|setting VALUE")
       ->type_size(5)
       ->allow_extra_args(false);
+  AddMonitoringOptions(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -165,6 +166,7 @@ std::optional<int> ParseOptions(int argc, char** argv, tOptions& options) {
     return UsageError(error.what());
   }
   if (const std::string problem = CheckWords(words, options); !problem.empty()) return UsageError(problem);
+  if (const std::string problem = MonitoringOptionsProblem(options); !problem.empty()) return UsageError(problem);
   return std::nullopt;
 }
 

@@ -20,4 +20,8 @@ std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact);
 // labelled with resource and sensor, in base units.
 std::string RenderPrometheus(const tSnapshot& snapshot);
 
+// The exporter's own families: how long the scrape took and how many of its
+// parts and reads failed.
+std::string RenderScrapeMetrics(const tSnapshot& snapshot, double seconds);
+
 }  // namespace halvekmon

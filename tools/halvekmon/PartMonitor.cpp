@@ -27,6 +27,20 @@ tPart EmptyPart(const tPartRequest& request) {
   return part;
 }
 
+// The part's device failed as a whole: not even its identity could be read,
+// and none of its readings. Its session is then opened afresh next time.
+bool DeviceFailed(const tPart& part) {
+  const auto failed = [](const auto& read) { return !read.Ok() && !read.NotOffered(); };
+  if (!failed(part.deviceType)) return false;
+  for (const tAttribute& attribute : part.attributes) {
+    if (attribute.text.Ok() || attribute.number.Ok()) return false;
+  }
+  for (const tReading& reading : part.readings) {
+    if (reading.value.Ok()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 tPartMonitor::tPartMonitor(const std::vector<tPartRequest>& requests) {
@@ -68,6 +82,7 @@ void tPartMonitor::Work(tWorker& worker) {
     if (!session.IsOpen()) part.openCode = session.Open();
     part.opened = session.IsOpen();
     if (part.opened) session.Read(part);
+    if (part.opened && DeviceFailed(part)) session.Close();
 
     lock.lock();
     worker.result = std::move(part);

@@ -123,8 +123,12 @@ bool LooksLikeController(uint32_t session, const tPart& part) {
 tPartSession::tPartSession(std::string resource, uint32_t openOptions)
     : resource_(std::move(resource)), openOptions_(openOptions) {}
 
-tPartSession::~tPartSession() {
+tPartSession::~tPartSession() { Close(); }
+
+void tPartSession::Close() {
   if (handle_ != 0) QxHalvek_CloseSession(handle_);
+  handle_ = 0;
+  loadPrimed_ = false;
 }
 
 int32_t tPartSession::Open() {

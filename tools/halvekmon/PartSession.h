@@ -22,6 +22,8 @@ class tPartSession {
   // Opens the session; the library's status code.
   int32_t Open();
   bool IsOpen() const { return handle_ != 0; }
+  // Closes the session, so that the next Open starts afresh.
+  void Close();
   uint32_t Handle() const { return handle_; }
 
   // Reads what the open part is: its device type and management.

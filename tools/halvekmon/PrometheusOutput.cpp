@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "tools/halvekmon/Assessment.h"
 #include "tools/halvekmon/Output.h"
 #include "tools/halvekmon/TextSafety.h"
 
@@ -21,8 +21,8 @@ struct tFamily {
 // Every family the monitor writes, in the order it writes them; each
 // family's samples stay together, as the format requires.
 const tFamily kFamilies[] = {
-    {"halvek_up", "1 when the part could be opened and answered, else 0.", {}},
-    {"halvek_part_info", "Kind and model of the part; always 1.", {}},
+    {"halvek_up", "1 when a monitored part could be opened and answered, else 0; none for a part that no device type monitors.", {}},
+    {"halvek_part_info", "Kind, model and state (monitored or not_monitored) of the part; always 1.", {}},
     {"halvek_temperature_celsius", "Temperature in degrees Celsius.", {}},
     {"halvek_temperature_lower_threshold_celsius", "Lower temperature threshold in degrees Celsius.", {}},
     {"halvek_temperature_upper_threshold_celsius", "Upper temperature threshold in degrees Celsius.", {}},
@@ -39,6 +39,9 @@ const tFamily kFamilies[] = {
     {"halvek_processor_volts", "Processor core voltage in volts.", {}},
     {"halvek_memory_bytes", "Memory of the controller in bytes.", {}},
     {"halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.", {}},
+    {"halvek_sensor_status", "State of a health reading: 0 ok, 1 warning or unreadable, 2 out of its limits or fan stopped or failed.", {}},
+    {"halvek_scrape_duration_seconds", "Time this scrape took to read the parts, in seconds.", {}},
+    {"halvek_scrape_errors", "Parts that could not be opened or gave no answer in time, and reads that failed, in this scrape.", {}},
 };
 
 class tExposition {
@@ -48,7 +51,7 @@ class tExposition {
   void Add(const std::string& family, const std::string& labels, double value) {
     for (tFamily& known : families_) {
       if (family == known.name) {
-        known.samples.push_back(family + "{" + labels + "} " + FormatValue(value));
+        known.samples.push_back(family + (labels.empty() ? "" : "{" + labels + "}") + " " + FormatValue(value));
         return;
       }
     }
@@ -99,20 +102,6 @@ std::string Labels(const std::string& resource, const std::string& sensor) {
   return "resource=\"" + LabelValue(resource) + "\",sensor=\"" + LabelValue(sensor) + "\"";
 }
 
-// Each reading's sensor label is unique within its part, even when the
-// hardware gives two readings the same name.
-std::vector<std::string> UniqueSensorNames(const tPart& part) {
-  std::vector<std::string> names;
-  std::set<std::string> used;
-  for (const tReading& reading : part.readings) {
-    std::string name = reading.name;
-    for (int n = 2; used.count(name) != 0; ++n) name = reading.name + " (" + std::to_string(n) + ")";
-    used.insert(name);
-    names.push_back(name);
-  }
-  return names;
-}
-
 struct tSeries {
   const char* family;
   const tNumber* read;
@@ -152,7 +141,21 @@ int ReadErrors(const std::vector<tSeries>& series) {
   return errors;
 }
 
+std::string PartInfoLabels(const std::string& resource, const std::string& kind, const std::string& model,
+                           const char* state) {
+  return "resource=\"" + LabelValue(resource) + "\",kind=\"" + LabelValue(kind) + "\",model=\"" + LabelValue(model) +
+         "\",state=\"" + state + "\"";
+}
+
+// A part that no device type claims is known, but not monitored: it gets no
+// halvek_up, so that an alert on a part that is down never fires for it.
+bool NotMonitored(const tPart& part) { return part.answered && !part.opened && IsUnclaimed(part.openCode); }
+
 void AddPart(const tPart& part, tExposition& out) {
+  if (NotMonitored(part)) {
+    out.Add("halvek_part_info", PartInfoLabels(part.resource, "", "", "not_monitored"), 1);
+    return;
+  }
   const bool up = part.opened && part.answered;
   out.Add("halvek_up", "resource=\"" + LabelValue(part.resource) + "\"", up ? 1 : 0);
   if (!up) return;
@@ -166,21 +169,30 @@ void AddPart(const tPart& part, tExposition& out) {
       out.Add("halvek_processor_volts", Labels(part.resource, "processor"), *attribute.number.value);
     }
   }
-  out.Add("halvek_part_info",
-          "resource=\"" + LabelValue(part.resource) + "\",kind=\"" + LabelValue(KindText(part)) + "\",model=\"" +
-              LabelValue(model) + "\"",
-          1);
-  const std::vector<std::string> sensors = UniqueSensorNames(part);
+  out.Add("halvek_part_info", PartInfoLabels(part.resource, KindText(part), model, "monitored"), 1);
+  const std::vector<std::string> sensors = UniqueReadingNames(part);
   for (size_t i = 0; i < part.readings.size(); ++i) {
-    const std::vector<tSeries> series = SeriesOf(part.readings[i]);
+    const tReading& reading = part.readings[i];
+    const std::vector<tSeries> series = SeriesOf(reading);
     for (const tSeries& one : series) {
       if (one.read->Ok()) out.Add(one.family, Labels(part.resource, sensors[i]), *one.read->value);
     }
     out.Add("halvek_read_errors", Labels(part.resource, sensors[i]), ReadErrors(series));
+    if (IsHealthGroup(reading.group)) {
+      out.Add("halvek_sensor_status", Labels(part.resource, sensors[i]), ReadingSeverity(reading));
+    }
   }
   for (const tGroupFailure& failure : part.groupFailures) {
     out.Add("halvek_read_errors", Labels(part.resource, std::string(GroupKey(failure.group)) + "s"), 1);
   }
+}
+
+int ScrapeErrors(const tPart& part) {
+  if (NotMonitored(part)) return 0;
+  if (!part.opened || !part.answered) return 1;
+  int errors = static_cast<int>(part.groupFailures.size());
+  for (const tReading& reading : part.readings) errors += ReadErrors(SeriesOf(reading));
+  return errors;
 }
 
 }  // namespace
@@ -188,6 +200,15 @@ void AddPart(const tPart& part, tExposition& out) {
 std::string RenderPrometheus(const tSnapshot& snapshot) {
   tExposition out;
   for (const tPart& part : snapshot.parts) AddPart(part, out);
+  return out.Text();
+}
+
+std::string RenderScrapeMetrics(const tSnapshot& snapshot, double seconds) {
+  tExposition out;
+  int errors = 0;
+  for (const tPart& part : snapshot.parts) errors += ScrapeErrors(part);
+  out.Add("halvek_scrape_duration_seconds", "", seconds);
+  out.Add("halvek_scrape_errors", "", errors);
   return out.Text();
 }
 

@@ -1,7 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,12 +9,13 @@
 
 #include "qxhalvek.h"
 #include "tools/halvekmon/Assessment.h"
+#include "tools/halvekmon/AtomicFile.h"
 #include "tools/halvekmon/AttributeReads.h"
 #include "tools/halvekmon/Commands.h"
-#include "tools/halvekmon/ConfiguredParts.h"
 #include "tools/halvekmon/Output.h"
 #include "tools/halvekmon/PartKind.h"
 #include "tools/halvekmon/PartMonitor.h"
+#include "tools/halvekmon/PartRequests.h"
 #include "tools/halvekmon/ResourceNames.h"
 #include "tools/halvekmon/StatusText.h"
 #include "tools/halvekmon/TextSafety.h"
@@ -27,41 +26,11 @@ namespace {
 
 std::atomic<bool> gInterrupted{false};
 
-extern "C" void OnInterrupt(int) { gInterrupted = true; }
-
-// Each part once, in the order asked: the library matches names without
-// regard to case, so "pxi1" and "PXI1" are the same part.
-void AddRequest(std::vector<tPartRequest>& requests, const std::string& resource, uint32_t options, bool named) {
-  for (const tPartRequest& request : requests) {
-    if (request.openOptions == options && SameName(request.resource, resource)) return;
-  }
-  requests.push_back({resource, options, named});
-}
-
-std::vector<tPartRequest> Requests(const tOptions& options, tListing& listing, tResourceCatalog& catalog) {
-  std::vector<tPartRequest> requests;
-  for (const std::string& resource : options.resources) {
-    AddRequest(requests, resource, ImpliedOpenOptions(resource, options.openOptions, catalog), true);
-  }
-  for (const std::string& address : options.networkAddresses) {
-    AddRequest(requests, address, options.openOptions | QXHALVEK_OPEN_ALLOW_NETWORK, true);
-  }
-  if (!requests.empty()) return requests;
-  listing.attempted = true;
-  // The controller is always there to be read, so it counts like a named part.
-  AddRequest(requests, "LOCALHOST", options.openOptions, true);
-  const tConfiguredParts configured = ListConfiguredParts();
-  listing.code = configured.code;
-  listing.reason = SafeText(configured.reason);
-  catalog.Seed(configured);
-  for (const tConfiguredPart& part : configured.parts) AddRequest(requests, part.resourceName, options.openOptions, false);
-  return requests;
-}
-
 std::string Render(const tSnapshot& snapshot, const tOptions& options, int exitStatus) {
   switch (options.format) {
     case eFormat::kJson:
-      return RenderJson(snapshot, exitStatus, options.watchSeconds > 0 && !StandardOutputIsTerminal());
+      // --watch writes JSON Lines: one compact document per refresh.
+      return RenderJson(snapshot, exitStatus, options.watchSeconds > 0);
     case eFormat::kPrometheus:
       return RenderPrometheus(snapshot);
     case eFormat::kTable:
@@ -112,18 +81,20 @@ int ShowParts(const tOptions& options) {
   tSnapshot snapshot;
   snapshot.libraryVersion = LibraryVersion();
   tResourceCatalog catalog;
-  const std::vector<tPartRequest> requests = Requests(options, snapshot.listing, catalog);
+  const std::vector<tPartRequest> requests = PartRequests(options, snapshot.listing, catalog);
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   const bool watching = options.watchSeconds > 0;
-  const bool redraw = watching && TerminalRedrawsInPlace();
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  const bool toFile = !options.outputFile.empty();
+  // JSON Lines and a file are never redrawn in place.
+  const bool redraw = watching && !toFile && options.format != eFormat::kJson && TerminalRedrawsInPlace();
+  CatchInterrupts(gInterrupted);
 
   int exitStatus = kExitNothingRead;
   auto monitor = std::make_unique<tPartMonitor>(requests);
   bool shownOnce = false;
   do {
     const auto started = std::chrono::steady_clock::now();
+    snapshot.takenAt = std::chrono::system_clock::now();
     snapshot.parts = monitor->Refresh(timeout, gInterrupted);
     for (tPart& part : snapshot.parts) ExplainOpenFailure(part, catalog);
     // A refresh cut short by the interrupt is not shown once a whole one has
@@ -131,7 +102,16 @@ int ShowParts(const tOptions& options) {
     if (gInterrupted && shownOnce) break;
     exitStatus = ExitStatus(snapshot);
     const std::string text = Render(snapshot, options, exitStatus);
-    if (redraw) {
+    if (toFile) {
+      // The file is written whatever the readings say: a collector reading
+      // it needs the alarm most of all.
+      std::string reason;
+      if (!WriteFileAtomically(options.outputFile, text, reason)) {
+        std::cerr << "halvekmon: cannot write " << options.outputFile << ": " << reason << "\n";
+        if (!watching) exitStatus = std::max(exitStatus, kExitNothingRead);
+      }
+      ReportProblems(snapshot);
+    } else if (redraw) {
       std::cout << "\033[H\033[2J" << WatchHeader(options.watchSeconds) << text << std::flush;
     } else {
       // Tables that follow one another are kept apart by a blank line.

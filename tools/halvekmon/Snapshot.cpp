@@ -1,5 +1,7 @@
 #include "tools/halvekmon/Snapshot.h"
 
+#include <set>
+
 #include "qxhalvek.h"
 
 namespace halvekmon {
@@ -44,6 +46,18 @@ const char* GroupKey(eGroup group) {
       break;
   }
   return "memory";
+}
+
+std::vector<std::string> UniqueReadingNames(const tPart& part) {
+  std::vector<std::string> names;
+  std::set<std::string> used;
+  for (const tReading& reading : part.readings) {
+    std::string name = reading.name;
+    for (int n = 2; used.count(name) != 0; ++n) name = reading.name + " (" + std::to_string(n) + ")";
+    used.insert(name);
+    names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace halvekmon

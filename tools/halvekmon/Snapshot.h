@@ -3,6 +3,7 @@
 // it from being read. The output formats render this and nothing else.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -106,6 +107,7 @@ struct tListing {
 
 struct tSnapshot {
   std::string libraryVersion;
+  std::chrono::system_clock::time_point takenAt{};  // when the look began
   tListing listing;
   std::vector<tPart> parts;
 };
@@ -113,6 +115,11 @@ struct tSnapshot {
 // "PXI Express chassis", "chassis monitor module", ...
 std::string KindText(const tPart& part);
 
-const char* GroupKey(eGroup group);  // "temperature", "rail", "fan", "load", "memory"
+const char* GroupKey(eGroup group);
+
+// The names of the part's readings, in their order, each unique within the
+// part even when the hardware gives two readings the same name: the second
+// "Temp" becomes "Temp (2)".
+std::vector<std::string> UniqueReadingNames(const tPart& part);  // "temperature", "rail", "fan", "load", "memory"
 
 }  // namespace halvekmon

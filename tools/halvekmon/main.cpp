@@ -9,5 +9,7 @@ int main(int argc, char** argv) {
   halvekmon::tOptions options;
   if (const auto done = halvekmon::ParseOptions(argc, argv, options)) return *done;
   if (!options.fanSettings.empty()) return halvekmon::ApplyFanSettings(options);
+  if (!options.listen.empty()) return halvekmon::ServeMetrics(options);
+  if (options.check) return halvekmon::RunCheck(options);
   return halvekmon::ShowParts(options);
 }

@@ -4,6 +4,8 @@
 // side under os/.
 #pragma once
 
+#include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace halvekmon {
@@ -30,5 +32,26 @@ bool TerminalRedrawsInPlace();
 // system; a Windows console gets the text as wide characters and, where it
 // can, virtual terminal processing for redrawing in place.
 void PrepareStandardOutput();
+
+// From now on Ctrl-C (and on POSIX SIGTERM; on Windows Ctrl-Break, closing
+// the console, logoff and shutdown) sets `interrupted` instead of ending the
+// process, so that it can end in order.
+void CatchInterrupts(std::atomic<bool>& interrupted);
+
+// Whether a listening socket needs SO_REUSEADDR to bind again at once after
+// a restart (POSIX); on Windows that option would let another program take
+// the port instead.
+bool ListenSocketsReuseAddress();
+
+// The process's identifier, for names of temporary files.
+unsigned long ProcessId();
+
+// Pushes what was written to `file` to the disk.
+bool SyncFile(std::FILE* file);
+
+// Renames `from` to `to`, replacing `to` in one step if it exists, so that a
+// reader sees either the old file or the new one. False with `reason` when it
+// cannot.
+bool MoveFileOver(const std::string& from, const std::string& to, std::string& reason);
 
 }  // namespace halvekmon

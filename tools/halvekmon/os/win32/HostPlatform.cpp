@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <thread>
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -121,6 +123,61 @@ void PrepareStandardOutput() {
   DWORD now = 0;
   gRedrawsInPlace = SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
                     GetConsoleMode(console, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+namespace {
+
+std::atomic<bool>* gInterrupted = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (gInterrupted == nullptr) return FALSE;
+  gInterrupted->store(true);
+  // After a close, logoff or shutdown event the system ends the process as
+  // soon as this returns: give the main thread a moment to finish first.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(2000);
+  return TRUE;
+}
+
+std::string WindowsError(DWORD error) {
+  char text[256] = "";
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                      text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return (message.empty() ? "Windows error" : message) + " (" + std::to_string(error) + ")";
+}
+
+}  // namespace
+
+void CatchInterrupts(std::atomic<bool>& interrupted) {
+  gInterrupted = &interrupted;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool ListenSocketsReuseAddress() { return false; }
+
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+bool SyncFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to, std::string& reason) {
+  // A reader that has the file open without sharing its deletion keeps it
+  // from being replaced for that moment: try again for a little while.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  reason = WindowsError(error);
+  return false;
 }
 
 }  // namespace halvekmon
