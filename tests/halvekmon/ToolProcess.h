@@ -2,8 +2,12 @@
 // environment, collecting what it writes and its exit status.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/TestEnvironment.h"
 
 namespace qxtest {
 
@@ -13,7 +17,43 @@ struct tToolRun {
   std::string err;  // standard error
 };
 
+// Where halvekmon is: in the build's program folder, beside the test program.
+std::string HalvekmonPath();
+
 // Runs halvekmon from the build's program folder with these arguments.
 tToolRun RunHalvekmon(const std::vector<std::string>& arguments);
+
+// A program left running while the test talks to it, with its standard
+// output and error in files; ended by its process identifier at the latest
+// when the object goes.
+class tBackgroundProcess {
+ public:
+  tBackgroundProcess(const std::string& program, const std::vector<std::string>& arguments);
+  ~tBackgroundProcess();
+  tBackgroundProcess(const tBackgroundProcess&) = delete;
+  tBackgroundProcess& operator=(const tBackgroundProcess&) = delete;
+
+  // Waits until its standard error holds `text`; false when it ends first or
+  // `bound` passes.
+  bool WaitForError(const std::string& text, std::chrono::seconds bound);
+  std::string Out() const;
+  std::string Err() const;
+  bool Running() const;
+
+#ifndef _WIN32
+  // SIGTERM, as a service manager stops it.
+  void Interrupt();
+#endif
+  // Ends it at once.
+  void Terminate();
+  // Its exit status, once it has ended.
+  int Wait();
+
+ private:
+  struct tChild;
+  std::unique_ptr<TemporaryFolder> folder_;
+  std::unique_ptr<tChild> child_;
+  mutable int exitStatus_ = -1;
+};
 
 }  // namespace qxtest

@@ -26,6 +26,8 @@ constexpr size_t kBodyLimit = 1024;
 constexpr int kMostConnections = 64;
 // How long a kept-alive connection may wait for its next request.
 constexpr std::chrono::seconds kIdleTime(120);
+// How long a closing connection waits for the client to close too.
+constexpr std::chrono::seconds kLingerTime(2);
 // Scrapes that wait for a reading at the same time.
 constexpr int kScrapeThreads = 8;
 
@@ -166,8 +168,17 @@ class tExporter::tServer::tConnection : public std::enable_shared_from_this<tCon
   }
 
   // A request too large is answered and the connection closed: the rest of
-  // it is not read.
+  // it is read and dropped for a moment first, as closing a socket with
+  // unread data resets the connection, and the client might then lose the
+  // answer.
   void Refuse(http::status status) { Send(Plain(status, "Request too large.\n", false)); }
+
+  void Drain() {
+    stream_.async_read_some(asio::buffer(drain_), [self = shared_from_this()](beast::error_code error, size_t) {
+      if (error) return self->stream_.close();
+      self->Drain();
+    });
+  }
 
   void Send(tResponse response) {
     response_ = std::move(response);
@@ -180,10 +191,13 @@ class tExporter::tServer::tConnection : public std::enable_shared_from_this<tCon
     });
   }
 
+  // Says it is done sending, and closes once the client has closed too (or
+  // a moment has passed).
   void Close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.close();
+    stream_.expires_after(kLingerTime);
+    Drain();
   }
 
   beast::tcp_stream stream_;
@@ -191,6 +205,7 @@ class tExporter::tServer::tConnection : public std::enable_shared_from_this<tCon
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   tResponse response_;
+  char drain_[4096];
 };
 
 bool tExporter::tServer::Listen(const tListenAddress& address, std::string& reason) {

@@ -27,18 +27,21 @@ tPart EmptyPart(const tPartRequest& request) {
   return part;
 }
 
-// The part's device failed as a whole: not even its identity could be read,
-// and none of its readings. Its session is then opened afresh next time.
+// The part's device failed as a whole: reads failed, and nothing at all
+// could be read from its hardware (its type comes from its description, so
+// it does not count). Its session is then opened afresh next time.
 bool DeviceFailed(const tPart& part) {
-  const auto failed = [](const auto& read) { return !read.Ok() && !read.NotOffered(); };
-  if (!failed(part.deviceType)) return false;
+  const auto failed = [](const auto& read) { return !read.Ok() && read.code != 0 && !read.NotOffered(); };
+  bool anyFailure = !part.groupFailures.empty();
   for (const tAttribute& attribute : part.attributes) {
     if (attribute.text.Ok() || attribute.number.Ok()) return false;
+    anyFailure = anyFailure || (attribute.isText ? failed(attribute.text) : failed(attribute.number));
   }
   for (const tReading& reading : part.readings) {
     if (reading.value.Ok()) return false;
+    anyFailure = anyFailure || failed(reading.value);
   }
-  return true;
+  return anyFailure;
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// halvekmon --listen as Prometheus meets it: an HTTP server on the loopback
+// interface, scraped by the test as a scraper would, under Wine as well.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "tests/halvekmon/ExpositionGrammar.h"
+#include "tests/halvekmon/HttpClient.h"
+#include "tests/halvekmon/ToolProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace qxtest {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr char kMetricsType[] = "text/plain; version=0.0.4; charset=utf-8";
+// Generous: a Wine process under load may take long to start.
+constexpr std::chrono::seconds kStartBound(60);
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+json SteadyModel() {
+  return json::parse(ReadWholeFile(FixturePath("halvekmon/steady-system.json")), nullptr, true, true);
+}
+
+// The exporter on the steady model's module and network chassis.
+class ExporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(SteadyModel()); }
+
+  void Start(const json& model, std::vector<std::string> more = {}) {
+    system_ = std::make_unique<SimulatedSystem>(model.dump());
+    std::vector<std::string> arguments = {"PXI2Slot9", "--network", "10.1.2.3", "--listen", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    exporter_ = std::make_unique<tBackgroundProcess>(HalvekmonPath(), arguments);
+    ASSERT_TRUE(exporter_->WaitForError("halvekmon: serving http://", kStartBound)) << exporter_->Err();
+    port_ = PortInUrl(exporter_->Err());
+    ASSERT_NE(port_, 0) << exporter_->Err();
+  }
+
+  void ChangeModel(const json& model) { WriteTextFile(system_->ModelPath(), model.dump()); }
+
+  std::unique_ptr<SimulatedSystem> system_;
+  std::unique_ptr<tBackgroundProcess> exporter_;
+  uint16_t port_ = 0;
+};
+
+// A scrape is whole when it parses and ends with the exporter's own last family.
+void ExpectWholeExposition(const tHttpReply& reply) {
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.contentType, kMetricsType);
+  EXPECT_THAT(ExpositionProblems(reply.body), IsEmpty()) << reply.body;
+  EXPECT_THAT(reply.body, StartsWith("# HELP halvek_up "));
+  EXPECT_THAT(reply.body, HasSubstr("\nhalvek_scrape_errors 0\n"));
+  EXPECT_EQ(reply.body.back(), '\n');
+}
+
+TEST_F(ExporterTest, MetricsHaveEveryReadingAndTheScrapesOwnFamilies) {
+  const tHttpReply reply = HttpGet(port_, "/metrics", {{"X-Prometheus-Scrape-Timeout-Seconds", "10"}});
+  ExpectWholeExposition(reply);
+  // The same families and samples as --format prometheus, then the scrape's.
+  const std::string golden = ReadWholeFile(FixturePath("halvekmon/steady-system.prom"));
+  EXPECT_THAT(reply.body, StartsWith(golden));
+  EXPECT_THAT(reply.body.substr(golden.size()),
+              ::testing::MatchesRegex("# HELP halvek_scrape_duration_seconds .*\n"
+                                      "# TYPE halvek_scrape_duration_seconds gauge\n"
+                                      "halvek_scrape_duration_seconds [0-9.e-]+\n"
+                                      "# HELP halvek_scrape_errors .*\n"
+                                      "# TYPE halvek_scrape_errors gauge\n"
+                                      "halvek_scrape_errors 0\n"));
+}
+
+TEST_F(ExporterTest, IndexLinksToTheMetricsAndEveryOtherPathIsNotFound) {
+  const tHttpReply index = HttpGet(port_, "/");
+  EXPECT_EQ(index.status, 200);
+  EXPECT_EQ(index.contentType, "text/html; charset=utf-8");
+  EXPECT_THAT(index.body, HasSubstr("<a href=\"/metrics\">"));
+  EXPECT_EQ(HttpGet(port_, "/metrics?debug=1").status, 200);
+  for (const char* path : {"/metrics/", "/metric", "/index.html", "/../metrics"}) {
+    EXPECT_EQ(HttpGet(port_, path).status, 404) << path;
+  }
+  EXPECT_THAT(HttpExchange(port_, "POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
+              StartsWith("HTTP/1.1 405 "));
+}
+
+TEST_F(ExporterTest, OversizedRequestsAreRefused) {
+  const std::string longHeader = "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n";
+  EXPECT_THAT(HttpExchange(port_, longHeader), StartsWith("HTTP/1.1 431 "));
+  const std::string longBody =
+      "GET /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b');
+  EXPECT_THAT(HttpExchange(port_, longBody), StartsWith("HTTP/1.1 413 "));
+  EXPECT_THAT(HttpExchange(port_, "NOT HTTP AT ALL\r\n\r\n"), IsEmpty());
+  // The exporter serves on.
+  ExpectWholeExposition(HttpGet(port_, "/metrics"));
+}
+
+TEST_F(ExporterTest, ConcurrentScrapesEachGetAWholeExposition) {
+  constexpr int kThreads = 6;
+  constexpr int kScrapesEach = 4;
+  std::vector<std::vector<tHttpReply>> replies(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // Half the threads keep one connection alive, as Prometheus does.
+      if (t % 2 == 0) {
+        replies[t] = HttpGetKeptAlive(port_, "/metrics", kScrapesEach);
+      } else {
+        for (int i = 0; i < kScrapesEach; ++i) replies[t].push_back(HttpGet(port_, "/metrics"));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& threadReplies : replies) {
+    ASSERT_EQ(threadReplies.size(), static_cast<size_t>(kScrapesEach));
+    for (const tHttpReply& reply : threadReplies) ExpectWholeExposition(reply);
+  }
+}
+
+// Scrapes up to `bound` times until the exposition holds `text`.
+bool ScrapeUntil(uint16_t port, const std::string& text, int bound, std::string& last) {
+  for (int i = 0; i < bound; ++i) {
+    last = HttpGet(port, "/metrics").body;
+    if (last.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+TEST_F(ExporterTest, EachScrapeReadsAfreshAndAFailedPartIsOpenedAgain) {
+  std::string last;
+  ASSERT_TRUE(ScrapeUntil(port_, "halvek_temperature_celsius{resource=\"10.1.2.3\",sensor=\"Intake\"} 31\n", 1, last))
+      << last;
+
+  // The network chassis's controller goes away: its session fails as a
+  // whole, so the exporter opens it again, which fails: the part is down.
+  json model = SteadyModel();
+  json gone = model;
+  gone["cmc"] = json::array();
+  ChangeModel(gone);
+  EXPECT_TRUE(ScrapeUntil(port_, "halvek_up{resource=\"10.1.2.3\"} 0\n", 100, last)) << last;
+  EXPECT_THAT(last, HasSubstr("halvek_up{resource=\"PXI2Slot9\"} 1\n"));
+
+  // It comes back with another reading.
+  model["cmc"][0]["attributes"]["0x40100002"][0] = 36.25;
+  ChangeModel(model);
+  EXPECT_TRUE(
+      ScrapeUntil(port_, "halvek_temperature_celsius{resource=\"10.1.2.3\",sensor=\"Intake\"} 36.25\n", 100, last))
+      << last;
+  EXPECT_THAT(last, HasSubstr("halvek_up{resource=\"10.1.2.3\"} 1\n"));
+}
+
+TEST_F(ExporterTest, APortInUseIsReportedWithItsExitStatus) {
+  const tToolRun second = RunHalvekmon({"PXI2Slot9", "--listen", "127.0.0.1:" + std::to_string(port_)});
+  EXPECT_EQ(second.exitStatus, 69);
+  EXPECT_THAT(second.err, HasSubstr("halvekmon: cannot listen on 127.0.0.1:" + std::to_string(port_) + ": "));
+  ExpectWholeExposition(HttpGet(port_, "/metrics"));
+}
+
+#ifndef _WIN32
+TEST_F(ExporterTest, SigtermEndsItInOrder) {
+  ExpectWholeExposition(HttpGet(port_, "/metrics"));
+  exporter_->Interrupt();
+  EXPECT_EQ(exporter_->Wait(), 0);
+  EXPECT_THAT(exporter_->Err(), HasSubstr("halvekmon: stopped\n"));
+}
+#endif
+
+TEST_F(ExporterTest, PromtoolAcceptsAScrape) {
+#ifndef HALVEKMON_PROMTOOL
+  GTEST_SKIP() << "promtool runs on Linux; the grammar check covers the format here";
+#else
+  const tHttpReply reply = HttpGet(port_, "/metrics");
+  TemporaryFolder folder;
+  WriteTextFile(folder.File("scrape.prom"), reply.body);
+  const std::string command = std::string(HALVEKMON_PROMTOOL) + " check metrics < " + folder.File("scrape.prom") +
+                              " > " + folder.File("promtool.txt") + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(folder.File("promtool.txt"));
+#endif
+}
+
+}  // namespace
+}  // namespace qxtest
