@@ -77,13 +77,17 @@ TEST_F(ExporterTest, MetricsHaveEveryReadingAndTheScrapesOwnFamilies) {
   // The same families and samples as --format prometheus, then the scrape's.
   const std::string golden = ReadWholeFile(FixturePath("halvekmon/steady-system.prom"));
   EXPECT_THAT(reply.body, StartsWith(golden));
-  EXPECT_THAT(reply.body.substr(golden.size()),
-              ::testing::MatchesRegex("# HELP halvek_scrape_duration_seconds .*\n"
-                                      "# TYPE halvek_scrape_duration_seconds gauge\n"
-                                      "halvek_scrape_duration_seconds [0-9.e-]+\n"
-                                      "# HELP halvek_scrape_errors .*\n"
-                                      "# TYPE halvek_scrape_errors gauge\n"
-                                      "halvek_scrape_errors 0\n"));
+  std::istringstream scrape(reply.body.substr(golden.size()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(scrape, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u) << reply.body;
+  EXPECT_THAT(lines[0], StartsWith("# HELP halvek_scrape_duration_seconds "));
+  EXPECT_EQ(lines[1], "# TYPE halvek_scrape_duration_seconds gauge");
+  ASSERT_THAT(lines[2], StartsWith("halvek_scrape_duration_seconds "));
+  EXPECT_GT(std::strtod(lines[2].c_str() + lines[2].find(' '), nullptr), 0.0);
+  EXPECT_THAT(lines[3], StartsWith("# HELP halvek_scrape_errors "));
+  EXPECT_EQ(lines[4], "# TYPE halvek_scrape_errors gauge");
+  EXPECT_EQ(lines[5], "halvek_scrape_errors 0");
 }
 
 TEST_F(ExporterTest, IndexLinksToTheMetricsAndEveryOtherPathIsNotFound) {
