@@ -190,7 +190,9 @@ void CheckReading(const std::string& label, const tReading& reading, const tThre
     const int rangeSeverity = range == nullptr ? kExitOk : range == &*selected->critical ? kExitCritical : kExitWarning;
     if (rangeSeverity > severity) {
       severity = rangeSeverity;
-      words = Shown(reading.group, value) + " outside " + range->Text();
+      // "@30:32" alerts inside the band, every other range outside it.
+      const std::string& text = range->Text();
+      words = Shown(reading.group, value) + (text[0] == '@' ? " inside " + text.substr(1) : " outside " + text);
     }
   }
   if (reading.value.Ok()) check.performance.push_back(PerformanceEntry(label, reading, selected));
