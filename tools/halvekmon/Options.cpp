@@ -21,7 +21,8 @@ constexpr char kDescription[] =
 std::string Footer() {
   std::string text =
       "Exit status: 0 every reading ok, 1 a warning (a part, reading or limit could not be read), 2 a reading out\n"
-      "of its limits or a fan stopped or failed, 3 nothing could be read or written, 64 bad command line.\n"
+      "of its limits or a fan stopped or failed, 3 nothing could be read or written, 64 bad command line,\n"
+      "69 the exporter cannot listen on its address.\n"
       "Fan settings (--set ... setting VALUE), for a chassis with a Stellaris management controller:\n";
   for (const tFanMode& mode : FanModes()) {
     char line[160];
@@ -43,7 +44,12 @@ std::string Footer() {
       "  halvekmon 192.168.10.42            a chassis reached over the network\n"
       "  halvekmon --watch 2                refresh every 2 seconds until interrupted\n"
       "  halvekmon --set PXIChassis2 fan 1 percent 60\n"
-      "                                     Fan 1's speed setpoint to 60 %, read back\n";
+      "                                     Fan 1's speed setpoint to 60 %, read back\n"
+      "  halvekmon --listen :10121          Prometheus exporter at http://HOST:10121/metrics\n"
+      "  halvekmon --format prometheus --watch 30 --output /var/lib/prometheus/node-exporter/halvek.prom\n"
+      "                                     a file for node_exporter's textfile collector\n"
+      "  halvekmon --check --sensor Exhaust --warning 40 --critical 45\n"
+      "                                     a monitoring plugin's status line and exit status\n";
   return text;
 }
 
