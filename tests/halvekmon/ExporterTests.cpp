@@ -13,6 +13,7 @@
 
 #include "tests/halvekmon/ExpositionGrammar.h"
 #include "tests/halvekmon/HttpClient.h"
+#include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,17 +28,6 @@ using ::testing::StartsWith;
 constexpr char kMetricsType[] = "text/plain; version=0.0.4; charset=utf-8";
 // Generous: a Wine process under load may take long to start.
 constexpr std::chrono::seconds kStartBound(60);
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-json SteadyModel() {
-  return json::parse(ReadWholeFile(FixturePath("halvekmon/steady-system.json")), nullptr, true, true);
-}
 
 // The exporter on the steady model's module and network chassis.
 class ExporterTest : public ::testing::Test {

@@ -21,13 +21,6 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string ReadFixture(const std::string& name) { return ReadWholeFile(FixturePath("halvekmon/" + name)); }
 
 json SteadyModel() { return json::parse(ReadFixture("steady-system.json"), nullptr, true, true); }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/halvekmon/ExpositionGrammar.h"
+#include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -25,17 +26,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr std::chrono::seconds kStartBound(60);
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-json SteadyModel() {
-  return json::parse(ReadWholeFile(FixturePath("halvekmon/steady-system.json")), nullptr, true, true);
-}
 
 void RailLow(json& model) { model["finder"][0]["attributes"]["0xF001044C"][0] = 11.0; }
 

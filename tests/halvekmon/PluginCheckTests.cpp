@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -18,13 +19,6 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-json SteadyModel() {
-  std::ifstream in(FixturePath("halvekmon/steady-system.json"), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return json::parse(text.str(), nullptr, true, true);
-}
 
 void Unchanged(json&) {}
 void ExhaustTooHot(json& model) { model["cmc"][0]["attributes"]["0x40100002"][1] = 85.0; }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/halvekmon/HttpClient.h"
+#include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,13 +28,6 @@ using nlohmann::json;
 // Generous bounds: a loaded machine may be slow to start either program.
 constexpr std::chrono::seconds kStartBound(60);
 constexpr std::chrono::seconds kQueryBound(60);
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string UrlEncoded(const std::string& text) {
   std::string encoded;

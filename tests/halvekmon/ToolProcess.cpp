@@ -21,7 +21,6 @@ extern char** environ;
 #endif
 
 namespace qxtest {
-namespace {
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,8 +28,6 @@ std::string ReadWholeFile(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 #ifdef _WIN32
 // The monitor sits beside the test program in the program folder.
@@ -67,64 +64,16 @@ HANDLE InheritableFile(const std::string& path) {
   return file;
 }
 
-int Run(const std::vector<std::string>& arguments, const std::string& outPath, const std::string& errPath) {
-  std::string command = Quoted(HalvekmonPath());
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  std::vector<char> line(command.begin(), command.end());
-  line.push_back('\0');
-  HANDLE out = InheritableFile(outPath);
-  HANDLE err = InheritableFile(errPath);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process = {};
-  const BOOL started =
-      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-  CloseHandle(out);
-  CloseHandle(err);
-  if (!started) throw std::runtime_error("cannot start " + command);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(exitCode);
-}
-#else
-int Run(const std::vector<std::string>& arguments, const std::string& outPath, const std::string& errPath) {
-  const std::string tool = BinPath("halvekmon");
-  std::vector<std::string> words = {tool};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + tool);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + tool);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 #endif
 
 }  // namespace
 
 tToolRun RunHalvekmon(const std::vector<std::string>& arguments) {
-  TemporaryFolder folder;
+  tBackgroundProcess process(HalvekmonPath(), arguments);
   tToolRun run;
-  run.exitStatus = Run(arguments, folder.File("out.txt"), folder.File("err.txt"));
-  run.out = ReadWholeFile(folder.File("out.txt"));
-  run.err = ReadWholeFile(folder.File("err.txt"));
+  run.exitStatus = process.Wait();
+  run.out = process.Out();
+  run.err = process.Err();
   return run;
 }
 

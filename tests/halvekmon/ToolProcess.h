@@ -17,6 +17,8 @@ struct tToolRun {
   std::string err;  // standard error
 };
 
+std::string ReadWholeFile(const std::string& path);
+
 // Where halvekmon is: in the build's program folder, beside the test program.
 std::string HalvekmonPath();
 
