@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -68,6 +69,17 @@ TEST(OutputFile, AFolderThatIsNotThereIsReported) {
   EXPECT_THAT(run.err, HasSubstr("halvekmon: cannot write " + folder.File("missing/halvek.prom") + ": "));
 }
 
+// The file's text, or nothing when it cannot be opened at this moment: on
+// Windows a reader may find the file locked while it is being replaced, and
+// tries again; what it must never find is half of one.
+std::optional<std::string> ReadIfThere(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The last sample of a whole exposition of the steady parts.
 constexpr char kLastSample[] = "halvek_sensor_status{resource=\"10.1.2.3\",sensor=\"Fan 3\"} 0\n";
 
@@ -82,11 +94,12 @@ TEST(OutputFile, WatchRewritesItAndNoReaderSeesItHalfWritten) {
   int wholeReads = 0;
   bool changeSeen = false;
   while (std::chrono::steady_clock::now() < until && !(changeSeen && wholeReads >= 200)) {
-    const std::string text = ReadWholeFile(file);
-    if (text.empty() && wholeReads == 0) {  // not written yet
+    const std::optional<std::string> read = ReadIfThere(file);
+    if (!read) {  // not written yet, or being replaced
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
+    const std::string& text = *read;
     ASSERT_THAT(ExpositionProblems(text), IsEmpty()) << text;
     ASSERT_TRUE(text.size() >= sizeof kLastSample && text.compare(text.size() - (sizeof kLastSample - 1),
                                                                   std::string::npos, kLastSample) == 0)
