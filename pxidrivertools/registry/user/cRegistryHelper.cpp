@@ -19,6 +19,7 @@ struct tErrorCode {
 constexpr tErrorCode kErrorCodes[] = {
     {997, 52011},          // ERROR_IO_PENDING (a warning)
     {8, -52000},           // ERROR_NOT_ENOUGH_MEMORY
+    {14, -52000},          // ERROR_OUTOFMEMORY
     {1450, -52000},        // ERROR_NO_SYSTEM_RESOURCES
     {50, -52002},          // ERROR_NOT_SUPPORTED
     {1, -52002},           // ERROR_INVALID_FUNCTION
