@@ -528,6 +528,26 @@ TEST_F(DescriptionDatabase, AScanThatRanOutOfMemoryIsTriedAgainAtTheNextLookup) 
     }
   }
 }
+
+// The first lookup of the process reads the base folder from the registry:
+// running out of memory there, or anywhere before the record is found, is
+// -52000 and never "no key", "bad path value" or "folder not listable".
+TEST_F(DescriptionDatabase, RunningOutOfMemoryBeforeTheFirstScanIsOutOfMemory) {
+  UseBasePath();
+  Write(kChassisFolder, "a.ini", ChassisDriver("Acme", "A-1"));
+  tStatus status = FreshStatus();
+  cIniFile* found = nullptr;
+  for (uint64_t nth = 1; nth < 100000; ++nth) {
+    status = FreshStatus();
+    const bool reached = qxtest::WithNthAllocationFailing(
+        nth, [&] { database_.FindDescription(kPxieChassisDriver, "Acme", "A-1", &found, status); });
+    if (!HoldsError(status)) break;
+    EXPECT_EQ(status.code, -52000) << "allocation " << nth << " failing";
+    EXPECT_TRUE(reached) << "allocation " << nth;
+  }
+  EXPECT_EQ(status.code, 0);
+  EXPECT_NE(found, nullptr);
+}
 #endif
 
 TEST(DescriptionDatabaseInstance, ExistsWhileTheLibraryIsAttached) {
