@@ -106,7 +106,7 @@ void cCfgApiWrapper::CheckResult(int32_t result, tStatus& status) {
 
 void cCfgApiWrapper::GiveUpGrowing(int32_t result, tStatus& status) {
   CheckResult(result, status);
-  if (!HoldsError(status)) QX_RECORD(status, -52003);
+  if (!HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
 }
 
 void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64_t>& components, tStatus& status) {
@@ -128,7 +128,7 @@ void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64
       entries_.ClearStatus(session_);
     }
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   CheckResult(result, status);
@@ -138,7 +138,7 @@ void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64
   try {
     components.insert(components.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(available));
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -162,7 +162,7 @@ void cCfgApiWrapper::GetStringAttribute(uint64_t component, uint32_t attributeId
       }
     }
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   CheckResult(result, status);
@@ -170,7 +170,7 @@ void cCfgApiWrapper::GetStringAttribute(uint64_t component, uint32_t attributeId
   try {
     out.assign(buffer.data(), BoundedLength(buffer.data(), std::min(size, capacity)));
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

@@ -7,9 +7,6 @@
 namespace nQXHALVEK100 {
 namespace {
 constexpr char kThisSourceFile[] = "finderwrapper\\cFinderWrapper";
-constexpr int32_t kNotSupported = -52002;
-constexpr int32_t kGeneralFailure = -52003;
-constexpr int32_t kNotFound = -52006;
 }  // namespace
 
 cFinderWrapper::cFinderWrapper(const char* libraryName, uint32_t productId, tStatus& status)
@@ -33,7 +30,7 @@ cFinderWrapper::~cFinderWrapper() {
 void cFinderWrapper::ResolveEntries(tStatus& status) {
   if (HoldsError(status)) return;
   if (!library_.loaded) {
-    QX_RECORD(status, kGeneralFailure);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return;
   }
   deviceFunctionsAvailable_ = 1;
@@ -57,14 +54,14 @@ void cFinderWrapper::CollectItems(uint32_t productId, tStatus& status) {
   if (HoldsError(status)) return;
   if (!library_.loaded || entries_.openList == nullptr || entries_.getNthItem == nullptr ||
       entries_.getU32Attribute == nullptr) {
-    QX_RECORD(status, kGeneralFailure);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return;
   }
   uint32_t count = 0;
   QX_RECORD(status, entries_.openList(&count, &list_));
   if (HoldsError(status)) return;
   if (list_ == 0 || count == 0) {
-    QX_RECORD(status, kNotFound);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_FOUND);
     return;
   }
   for (uint32_t n = 0; n < count; ++n) {
@@ -85,7 +82,7 @@ void cFinderWrapper::CollectItems(uint32_t productId, tStatus& status) {
     try {
       items_.push_back(item);
     } catch (const std::bad_alloc&) {
-      QX_RECORD(status, -52000);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
       return;  // an out-of-memory failure ends the enumeration and stays recorded
     }
   }
@@ -94,20 +91,20 @@ void cFinderWrapper::CollectItems(uint32_t productId, tStatus& status) {
 void cFinderWrapper::GetItemList(std::vector<uint64_t>& items, tStatus& status) {
   if (HoldsError(status)) return;
   if (!library_.loaded) {
-    QX_RECORD(status, kGeneralFailure);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return;
   }
   try {
     items = items_;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
 void cFinderWrapper::GetItemU32Attribute(uint64_t item, uint32_t attribute, uint32_t* value, tStatus& status) {
   if (HoldsError(status)) return;
   if (!library_.loaded || entries_.getU32Attribute == nullptr) {
-    QX_RECORD(status, kGeneralFailure);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return;
   }
   QX_RECORD(status, entries_.getU32Attribute(item, attribute, value));
@@ -117,7 +114,7 @@ void cFinderWrapper::GetItemStringAttribute(uint64_t item, uint32_t attribute, s
                                             tStatus& status) {
   if (HoldsError(status)) return;
   if (!library_.loaded || entries_.getStringAttribute == nullptr) {
-    QX_RECORD(status, kGeneralFailure);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return;
   }
   const char* text = nullptr;
@@ -126,14 +123,14 @@ void cFinderWrapper::GetItemStringAttribute(uint64_t item, uint32_t attribute, s
   try {
     value.assign(text != nullptr ? text : "");  // copied at once: the text is the library's
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
 void cFinderWrapper::OpenDevice(uint64_t item, tStatus& status) {
   if (HoldsError(status)) return;
   if (deviceFunctionsAvailable_ == 0 || entries_.openDevice == nullptr) {
-    QX_RECORD(status, kNotSupported);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_SUPPORTED);
     return;
   }
   QX_RECORD(status, entries_.openDevice(item));
@@ -142,7 +139,7 @@ void cFinderWrapper::OpenDevice(uint64_t item, tStatus& status) {
 void cFinderWrapper::GetItemDoubleAttribute(uint64_t item, uint32_t attribute, double* value, tStatus& status) {
   if (HoldsError(status)) return;
   if (deviceFunctionsAvailable_ == 0 || entries_.getDoubleAttribute == nullptr) {
-    QX_RECORD(status, kNotSupported);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_SUPPORTED);
     return;
   }
   QX_RECORD(status, entries_.getDoubleAttribute(item, attribute, value));

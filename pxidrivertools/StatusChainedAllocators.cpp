@@ -71,7 +71,7 @@ void ClearStatus(tStatus& status) {
 void* NewWithStatus(size_t bytes, tStatus& status) {
   if (HoldsError(status)) return nullptr;
   void* memory = ::operator new(bytes, std::nothrow);
-  if (memory == nullptr) QX_RECORD(status, -52000);
+  if (memory == nullptr) QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   return memory;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <new>
 
+#include "include/qxhalvek.h"
+
 namespace nQXHALVEK100 {
 
 // 0 success, negative error, positive warning. A record whose size is below

@@ -15,7 +15,8 @@ using nQXKAVO000::kOsErrorInsufficientBuffer;
 using nQXKAVO000::kOsErrorNoUnicodeTranslation;
 
 void RecordConversionFailure(uint32_t systemError, tStatus& status) {
-  QX_RECORD(status, systemError == kOsErrorNoUnicodeTranslation ? -313325 : -313328);
+  QX_RECORD(status,
+            systemError == kOsErrorNoUnicodeTranslation ? QXHALVEK_ERROR_BAD_PATH_OR_TEXT : QXHALVEK_ERROR_NO_DATABASE);
 }
 
 // Sizes beyond what the system calls take as an int cannot be converted.
@@ -31,7 +32,7 @@ void AssignText(tString& out, const tChar* text, tStatus& status) {
   try {
     out.assign(text);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 }  // namespace
@@ -40,7 +41,7 @@ void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus
   if (HoldsError(status)) return;
   const size_t units = std::strlen(text) + 1;
   if (!FitsInt(units)) {
-    QX_RECORD(status, -313328);
+    QX_RECORD(status, QXHALVEK_ERROR_NO_DATABASE);
     return;
   }
   wchar_t* buffer = AllocateUnits<wchar_t>(units, status);
@@ -60,7 +61,7 @@ void ToNarrow(const wchar_t* text, std::string& out, tStatus& status) {
   if (HoldsError(status)) return;
   const size_t units = std::wcslen(text) + 1;
   if (!FitsInt(units)) {
-    QX_RECORD(status, -313328);
+    QX_RECORD(status, QXHALVEK_ERROR_NO_DATABASE);
     return;
   }
   for (size_t factor = 1;; factor *= 2) {

@@ -33,7 +33,7 @@ void StoreResult(int32_t result, tStatus& status) {
 
 bool RejectNull(const void* argument, tStatus& status) {
   if (argument != nullptr) return false;
-  QX_RECORD(status, -52005);
+  QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
   return true;
 }
 
@@ -54,7 +54,7 @@ cPxieSysModWrapper::cPxieSysModWrapper(const char* descriptor, tStatus& status)
       smBusOpen_(false) {
   if (HoldsError(status)) return;
   if (descriptor == nullptr || descriptor[0] == '\0') {
-    QX_RECORD(status, -52005);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
     return;
   }
   if (std::strchr(descriptor, '#') == nullptr) {
@@ -93,7 +93,7 @@ void cPxieSysModWrapper::SplitDescriptor(const char* descriptor, tStatus& status
   for (int field = 0; field < 3; ++field) {
     const char* separator = std::strchr(descriptor + start, '#');
     if (separator == nullptr) {
-      QX_RECORD(status, -52005);
+      QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
       return;
     }
     const auto position = static_cast<size_t>(separator - descriptor);
@@ -123,7 +123,7 @@ void cPxieSysModWrapper::OpenPlugIn(tStatus& status) {
   try {
     subKey = std::wstring(kSystemModulesKey) + L"\\" + vendor + L"\\" + model;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
 
@@ -142,7 +142,7 @@ void cPxieSysModWrapper::OpenPlugIn(tStatus& status) {
   if (getCount_ != nullptr) {
     uint32_t count = 0;
     StoreResult(getCount_(vendor_, model_, &count), status);
-    if (count == 0) QX_RECORD(status, -52006);
+    if (count == 0) QX_RECORD(status, QXHALVEK_ERROR_NOT_FOUND);
   }
   // A plug-in path that failed is never used: reads then fail at once
   // instead of reaching a plug-in that has no such system module.
@@ -152,7 +152,7 @@ void cPxieSysModWrapper::OpenPlugIn(tStatus& status) {
 void cPxieSysModWrapper::PlugInOperation(uint32_t operation, uint8_t address, uint8_t command,
                                          uint32_t* byteCount, void* data, tStatus& status) {
   if (smBusOperation_ == nullptr) {  // construction failed
-    QX_RECORD(status, -52005);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
     return;
   }
   StoreResult(smBusOperation_(moduleField_, busName_, operation, address, command, 0, 0, 0, byteCount, data),
@@ -201,7 +201,7 @@ void cPxieSysModWrapper::ReadBlock(uint8_t address, uint8_t command, uint32_t* b
 void cPxieSysModWrapper::GetAttribute(uint32_t attribute, void* value, tStatus& status) {
   if (HoldsError(status)) return;
   if (!smBusOpen_) {
-    QX_RECORD(status, -52002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_SUPPORTED);
     return;
   }
   smBus_.GetAttribute(attribute, value, status);
@@ -210,7 +210,7 @@ void cPxieSysModWrapper::GetAttribute(uint32_t attribute, void* value, tStatus& 
 void cPxieSysModWrapper::SetAttribute(uint32_t attribute, const void* value, tStatus& status) {
   if (HoldsError(status)) return;
   if (!smBusOpen_) {
-    QX_RECORD(status, -52002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_SUPPORTED);
     return;
   }
   smBus_.SetAttribute(attribute, value, status);
@@ -219,7 +219,7 @@ void cPxieSysModWrapper::SetAttribute(uint32_t attribute, const void* value, tSt
 uint32_t cPxieSysModWrapper::GetVersion(tStatus& status) {
   if (HoldsError(status)) return 0;
   if (!smBusOpen_) {
-    QX_RECORD(status, -52002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_SUPPORTED);
     return 0;
   }
   uint16_t vendorIdentity = 0;
@@ -228,7 +228,7 @@ uint32_t cPxieSysModWrapper::GetVersion(tStatus& status) {
   smBus_.GetAttribute(nSmBus::kAttributeDeviceId, &deviceIdentity, status);
   if (HoldsError(status)) return 0;
   if (vendorIdentity != kQuovixPciVendorId || deviceIdentity != kQuovixSystemModuleDeviceId) {
-    QX_RECORD(status, -52002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_SUPPORTED);
     return 0;
   }
   const uint32_t enable = 1;

@@ -49,14 +49,14 @@ template <typename tEntry>
 bool Ready(tEntry entry, tStatus& status) {
   if (HoldsError(status)) return false;
   if (entry != nullptr) return true;
-  QX_RECORD(status, -52005);
+  QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
   return false;
 }
 
 // False with -52005 for a null argument the library would read or write.
 bool Present(const void* argument, tStatus& status) {
   if (argument != nullptr) return true;
-  QX_RECORD(status, -52005);
+  QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
   return false;
 }
 
@@ -66,7 +66,7 @@ template <typename tCall>
 void RunLocked(tCall&& call, tStatus& status) {
   tTransferHold hold;
   if (!hold.Held()) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   StoreResult(call(), status);
@@ -123,7 +123,7 @@ void cPxiSmBusWrapper::Open(const char* busName, tStatus& status) {
   if (!Ready(entries_.Open, status) || !Present(busName, status)) return;
   tTransferHold hold;
   if (!hold.Held()) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   StoreResult(entries_.Open(busName, &busHandle_), status);
@@ -135,7 +135,7 @@ void cPxiSmBusWrapper::Open(const char* busName, tStatus& status) {
 void cPxiSmBusWrapper::Lock(tStatus& status) {
   if (!Ready(entries_.Lock, status)) return;
   if (!gSmBusLock.created) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   gSmBusLock.section.Enter();
@@ -154,7 +154,7 @@ void cPxiSmBusWrapper::Unlock(tStatus& status) {
   if (entries_.Unlock != nullptr) {
     StoreResult(entries_.Unlock(busHandle_), status);
   } else {
-    QX_RECORD(status, -52005);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
   }
   if (!endsBracket) return;
   --gBracketDepth;

@@ -23,7 +23,7 @@ bool Allocate(std::vector<char>& buffer, uint32_t size, tStatus& status) {
     buffer.assign(size != 0 ? size : 1, '\0');
     return true;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return false;
   }
 }
@@ -80,7 +80,7 @@ void cCmcApiWrapper::GetAttributeString(uint32_t attribute, uint32_t index, std:
   try {
     value.assign(buffer.data(), BoundedLength(buffer));
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

@@ -13,17 +13,12 @@
 namespace nQXHALVEK100 {
 namespace {
 constexpr char kThisSourceFile[] = "source\\ConfiguredComponents";
-constexpr int32_t kGeneralFailure = -52003;
-constexpr int32_t kOutOfMemory = -52000;
-constexpr int32_t kUnusableDescription = -25000;
-constexpr int32_t kNameSkipped = 24900;
-constexpr int32_t kCmcTypeSkipped = 24905;
 }  // namespace
 
 cCfgApiWrapper* ConfigurationLibrary(tStatus& status) {
   if (HoldsError(status)) return nullptr;
   cCfgApiWrapper* library = cDeviceManager::Instance().GetCfgApi();
-  if (library == nullptr) QX_RECORD(status, kGeneralFailure);
+  if (library == nullptr) QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
   return library;
 }
 
@@ -48,7 +43,7 @@ bool FindConfiguredComponent(uint32_t componentKind, const char* resourceName, u
       }
     }
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return false;
 }
@@ -82,7 +77,7 @@ nQxPxiDriverTools_1_0::cIniFile* FindChassisDriverDescription(uint64_t component
     if (HoldsError(status)) return nullptr;
     database->FindDescription(nQxPxiDriverTools_1_0::kPxieChassisDriver, vendor.c_str(), model.c_str(), &description, status);
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return HoldsError(status) ? nullptr : description;
 }
@@ -114,27 +109,27 @@ void DescribeChassis(const char* categoryName, const tChassisListing& listing, s
       MergeStatus(status, lookup);
       const nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni* description = AsChassisDriverDescription(found);
       if (description == nullptr) {
-        QX_RECORD(status, kUnusableDescription);
+        QX_RECORD(status, QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA);
         return;
       }
       tStatus step = FreshStatus();
       uint32_t cmcType = nQxPxiDriverTools_1_0::kCmcTypeNone;
       description->GetCMCType(&cmcType, step);
       if (HoldsError(step)) {
-        QX_RECORD(status, kCmcTypeSkipped);
+        QX_RECORD(status, QXHALVEK_WARNING_CHASSIS_CMC_SKIPPED);
         continue;
       }
       if (cmcType != listing.cmcType || (listing.supportedOnly && !description->SupportsHalvek())) continue;
       std::string name;
       library->GetStringAttribute(component, nCfgApi::kAttributeResourceName, name, step);
       if (HoldsError(step)) {
-        QX_RECORD(status, kNameSkipped);
+        QX_RECORD(status, QXHALVEK_WARNING_CHASSIS_NAME_SKIPPED);
         continue;
       }
       resourceNames.push_back(name);
     }
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

@@ -7,9 +7,10 @@ namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "hardwaredb\\cPxi1EmbeddedControllerIni";
-constexpr int32_t kMissingKey = -313322;
 
-bool FailedOtherThanMissing(const tStatus& local) { return HoldsError(local) && local.code != kMissingKey; }
+bool FailedOtherThanMissing(const tStatus& local) {
+  return HoldsError(local) && local.code != QXHALVEK_ERROR_INI_KEY_MISSING;
+}
 }  // namespace
 
 cPxi1EmbeddedControllerIni::cPxi1EmbeddedControllerIni() { std::memset(idsel_, kIdselWithoutValue, sizeof idsel_); }
@@ -30,7 +31,7 @@ void cPxi1EmbeddedControllerIni::ParseDescription(tStatus& status) {
   GetString("Controller", "Type", type, status);
   if (HoldsError(status)) return;
   if (type != "Embedded") {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
     return;
   }
   std::string slotPathText;

@@ -21,7 +21,7 @@ void cPxi1RemoteControllerIni::ParseDescription(tStatus& status) {
   GetString("Controller", "Type", type, status);
   if (HoldsError(status)) return;
   if (type != "Bridge" && type != "ComplexBridge") {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
     return;
   }
   GetString("Controller", "Vendor", vendor_, status);

@@ -23,7 +23,7 @@ void cPxieEmbeddedControllerIni::ParseDescription(tStatus& status) {
   GetString("ModuleParams", "ModuleStyle", style, status);
   if (HoldsError(status)) return;
   if (style != "Embedded") {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
     return;
   }
   GetString("ModuleId", "Vendor", vendor_, status);

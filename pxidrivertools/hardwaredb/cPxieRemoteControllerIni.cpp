@@ -23,7 +23,7 @@ void cPxieRemoteControllerIni::ParseDescription(tStatus& status) {
   std::string style;
   GetString("ModuleParams", "ModuleStyle", style, status);
   if (style != "Remote") {
-    if (!HoldsError(status)) QX_RECORD(status, -313325);
+    if (!HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
     return;
   }
   GetString("ModuleId", "Vendor", vendor_, status);

@@ -20,15 +20,6 @@ namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "hardwaredb\\cTorvelDeviceDbManager";
 
-constexpr int32_t kNoKeyOfResourceManager = -313329;
-constexpr int32_t kBadPathValue = -313301;
-constexpr int32_t kUnknownOrRejectedKind = -313330;
-constexpr int32_t kNoSuchDescription = -313331;
-constexpr int32_t kNoDatabase = -313328;
-constexpr int32_t kBadArgument = -313325;
-constexpr int32_t kFolderTimeUnknown = 313300;
-constexpr int32_t kOutOfMemory = -52000;
-
 constexpr char kResourceManagerKey[] = "SOFTWARE\\Quovix\\QX-KESTRA\\CurrentVersion";
 constexpr char kResourceManagerValue[] = "Path";
 constexpr char kPxisaKey[] = "SOFTWARE\\PXISA\\CurrentVersion";
@@ -56,7 +47,7 @@ void CheckValue(const iPxiDeviceIni& record, const char* section, const char* ke
   record.GetString(section, key, value, status);
   if (HoldsError(status)) return;
   const bool listed = std::any_of(texts.begin(), texts.end(), [&](const char* text) { return value == text; });
-  if (listed != wanted) QX_RECORD(status, kUnknownOrRejectedKind);
+  if (listed != wanted) QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
 }
 
 void CheckNoUserId(const iPxiDeviceIni& record, tStatus& status) {
@@ -81,11 +72,11 @@ void CheckChassisKeys(const iPxiDeviceIni& record, bool wantsStarTiming, tStatus
   const bool hasStarTiming = record.HasKey("Chassis", "StarSystemTimingSetList", status);
   if (HoldsError(status)) return;
   if (hasStarTiming != wantsStarTiming) {
-    QX_RECORD(status, kUnknownOrRejectedKind);
+    QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
     return;
   }
   const bool hasTriggerBus = record.HasKey("Chassis", "TriggerBusList", status);
-  if (!HoldsError(status) && !hasTriggerBus) QX_RECORD(status, kUnknownOrRejectedKind);
+  if (!HoldsError(status) && !hasTriggerBus) QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
 }
 void CheckStarTiming(const iPxiDeviceIni& record, tStatus& status) { CheckChassisKeys(record, true, status); }
 void CheckNoStarTiming(const iPxiDeviceIni& record, tStatus& status) { CheckChassisKeys(record, false, status); }
@@ -149,12 +140,12 @@ bool QueryPathValue(nQXKAVO000::tOsKey key, const char* name, std::string& text,
   uint32_t type = nQXKAVO000::kRegNone;
   const uint32_t error = nQXKAVO000::OsQueryValue(key, name, &type, buffer, &size);
   buffer[std::min(size, kMaximumPathLength)] = '\0';
-  if (nQXKAVO000::OsErrorIsOutOfMemory(error)) QX_RECORD(status, kOutOfMemory);
+  if (nQXKAVO000::OsErrorIsOutOfMemory(error)) QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   if (error != 0 || type != nQXKAVO000::kRegSz) return false;
   try {
     text.assign(buffer);
   } catch (...) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return true;
 }
@@ -163,14 +154,15 @@ void ReadBasePath(tStatus& status) {
   nQXKAVO000::tOsKey key = nullptr;
   const uint32_t error = nQXKAVO000::OsOpenMachineKey(kResourceManagerKey, ResourceManagerAccess(), &key);
   if (error != 0) {
-    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? kOutOfMemory : kNoKeyOfResourceManager);
+    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY
+                                                              : QXHALVEK_ERROR_RESOURCE_MANAGER_KEY);
     return;
   }
   std::string path;
   const bool read = QueryPathValue(key, kResourceManagerValue, path, status);
   nQXKAVO000::OsCloseKey(key);
   if (!read) {
-    QX_RECORD(status, kBadPathValue);
+    QX_RECORD(status, QXHALVEK_ERROR_RESOURCE_MANAGER_PATH);
     return;
   }
   if (!HoldsError(status)) gBasePath.swap(path);
@@ -181,7 +173,7 @@ void ReadBasePath(tStatus& status) {
 bool ReadPxisaChassisFolder(std::string& folder, tStatus& status) {
   nQXKAVO000::tOsKey key = nullptr;
   const uint32_t error = nQXKAVO000::OsOpenMachineKey(kPxisaKey, nQXKAVO000::kKeyRead, &key);
-  if (nQXKAVO000::OsErrorIsOutOfMemory(error)) QX_RECORD(status, kOutOfMemory);
+  if (nQXKAVO000::OsErrorIsOutOfMemory(error)) QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   if (error != 0) return false;
   const bool read = QueryPathValue(key, kPxisaChassisValue, folder, status);
   nQXKAVO000::OsCloseKey(key);
@@ -211,11 +203,11 @@ void cTorvelDeviceDbManager::DestroyInstance() {
 void cTorvelDeviceDbManager::GetInstance(cTorvelDeviceDbManager** out, tStatus& status) {
   if (HoldsError(status)) return;
   if (out == nullptr) {
-    QX_RECORD(status, kBadArgument);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
     return;
   }
   if (gInstance == nullptr) {
-    QX_RECORD(status, kNoDatabase);
+    QX_RECORD(status, QXHALVEK_ERROR_NO_DATABASE);
     return;
   }
   *out = gInstance;
@@ -232,7 +224,7 @@ void cTorvelDeviceDbManager::FindDescription(uint32_t kindMask, const char* vend
                                              cIniFile** out, tStatus& status) {
   if (HoldsError(status) || out == nullptr) return;
   if (vendor == nullptr || model == nullptr) {
-    QX_RECORD(status, kBadArgument);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
     return;
   }
   const std::pair<std::string_view, std::string_view> pair(vendor, model);
@@ -242,7 +234,7 @@ void cTorvelDeviceDbManager::FindDescription(uint32_t kindMask, const char* vend
     if (HoldsError(status)) return;
     const auto table = descriptionTables_.find(static_cast<int32_t>(kind));
     if (table == descriptionTables_.end()) {
-      QX_RECORD(status, kUnknownOrRejectedKind);
+      QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
       return;
     }
     const auto found = table->second.find(pair);
@@ -251,7 +243,7 @@ void cTorvelDeviceDbManager::FindDescription(uint32_t kindMask, const char* vend
       return;
     }
   }
-  QX_RECORD(status, kNoSuchDescription);
+  QX_RECORD(status, QXHALVEK_ERROR_NO_DESCRIPTION);
 }
 
 void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
@@ -274,7 +266,7 @@ void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
       descriptionTables_.emplace(static_cast<int32_t>(kind), std::move(table));
       return;
     } catch (...) {
-      QX_RECORD(status, kOutOfMemory);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     }
   }
   DestroyRecords(table);
@@ -291,14 +283,14 @@ void cTorvelDeviceDbManager::GetDescriptionFolder(uint32_t kind, std::string& fo
   if (HoldsError(status)) return;
   const tKindEntry* entry = FindKind(kind);
   if (entry == nullptr) {
-    QX_RECORD(status, kUnknownOrRejectedKind);
+    QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
     return;
   }
   try {
     if (entry->subFolder == nullptr && ReadPxisaChassisFolder(folder, status)) return;
     folder = gBasePath + (entry->subFolder != nullptr ? entry->subFolder : kPxisaFallbackFolder);
   } catch (...) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -309,12 +301,12 @@ bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string
   uint64_t time = 0;
   tStatus timeStatus = FreshStatus();
   GetLastWriteTime(folder.c_str(), &time, timeStatus);
-  if (timeStatus.code == kOutOfMemory) {
+  if (timeStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) {
     MergeStatus(status, timeStatus);
     return false;
   }
   if (HoldsError(timeStatus)) {
-    QX_RECORD(status, kFolderTimeUnknown);
+    QX_RECORD(status, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
     return false;
   }
   const auto stamp = folderStamps_.find(static_cast<int32_t>(kind));
@@ -326,7 +318,7 @@ bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string
   try {
     folderStamps_.emplace(static_cast<int32_t>(kind), time);
   } catch (...) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   return true;
 }
@@ -336,7 +328,7 @@ void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const char* path, 
   if (HoldsError(status)) return;
   const tKindEntry* entry = FindKind(kind);
   if (entry == nullptr) {
-    QX_RECORD(status, kUnknownOrRejectedKind);
+    QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
     return;
   }
   iPxiDeviceIni* record = entry->create(status);
@@ -358,7 +350,7 @@ void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder
   try {
     ListFiles((folder + "*.ini").c_str(), paths, status);
   } catch (...) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   for (const std::string& path : paths) {
     if (HoldsError(status)) return;
@@ -377,7 +369,7 @@ void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const std::string& pa
   iPxiDeviceIni* record = nullptr;
   CreateDescription(kind, path.c_str(), &record, fileStatus);
   if (record == nullptr) {
-    if (fileStatus.code == kOutOfMemory) MergeStatus(status, fileStatus);
+    if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) MergeStatus(status, fileStatus);
     return;
   }
   try {
@@ -386,14 +378,14 @@ void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const std::string& pa
     record->GetModel(pair.second, fileStatus);
     if (HoldsError(fileStatus)) {
       DeleteObject(record);
-      if (fileStatus.code == kOutOfMemory) MergeStatus(status, fileStatus);
+      if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) MergeStatus(status, fileStatus);
       return;
     }
     MergeStatus(status, fileStatus);
     if (!table.emplace(std::move(pair), record).second) DeleteObject(record);
   } catch (...) {
     DeleteObject(record);
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

@@ -25,7 +25,7 @@ bool ReadCodePair(const cIniFile& ini, const char* section, const char* firstKey
   ini.GetHex(section, secondKey, &secondValue, status);
   if (HoldsError(status)) return false;
   if (firstValue > kLargestCode || secondValue > kLargestCode) {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
     return false;
   }
   *first = static_cast<uint16_t>(firstValue);
@@ -52,7 +52,7 @@ void cVexoComponentNode::ParseNode(const cIniFile& ini, const std::string& secti
   if (HoldsError(status)) return;
   DestroyChildren();
   if (budget.nodesLeft == 0 || budget.depthLeft == 0) {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
     return;
   }
   --budget.nodesLeft;
@@ -63,7 +63,7 @@ void cVexoComponentNode::ParseNode(const cIniFile& ini, const std::string& secti
   functionNumber_ = functionNumber;
   type_ = TypeFromName(typeName);
   if (type_ == kVexoNodeUnparsed) {
-    QX_RECORD(status, -313320);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
     return;
   }
   ParseCodes(ini, section.c_str(), status);
@@ -115,7 +115,7 @@ void cVexoComponentNode::ParseChildren(const cIniFile& ini, const std::string& s
       }
     }
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

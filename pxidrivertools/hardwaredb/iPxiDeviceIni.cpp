@@ -4,7 +4,6 @@ namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "hardwaredb\\iPxiDeviceIni";
-constexpr int32_t kMissingKey = -313322;
 }  // namespace
 
 uint32_t iPxiDeviceIni::LoadFlagsFor(uint32_t flags) const {
@@ -43,21 +42,21 @@ bool iPxiDeviceIni::ReadSignedSupportFlag(const char* section, const char* key) 
   tStatus local = FreshStatus();
   int32_t value = 0;
   GetInt(section, key, &value, local);
-  return local.code != kMissingKey && value != 0;
+  return local.code != QXHALVEK_ERROR_INI_KEY_MISSING && value != 0;
 }
 
 bool iPxiDeviceIni::ReadUnsignedSupportFlag(const char* section, const char* key) const {
   tStatus local = FreshStatus();
   uint32_t value = 0;
   GetUInt(section, key, &value, local);
-  return local.code != kMissingKey && value != 0;
+  return local.code != QXHALVEK_ERROR_INI_KEY_MISSING && value != 0;
 }
 
 void iPxiDeviceIni::ReadYesNo(const char* section, const char* key, bool* out, tStatus& status) const {
   if (HoldsError(status)) return;
   std::string value;
   GetString(section, key, value, status);
-  if (status.code == kMissingKey) {
+  if (status.code == QXHALVEK_ERROR_INI_KEY_MISSING) {
     *out = false;
     ClearStatus(status);
     return;
@@ -68,7 +67,7 @@ void iPxiDeviceIni::ReadYesNo(const char* section, const char* key, bool* out, t
   } else if (value == "No") {
     *out = false;
   } else {
-    QX_RECORD(status, -313323);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_BAD_FORM);
   }
 }
 
@@ -76,7 +75,7 @@ void iPxiDeviceIni::GetOptionalStringList(const char* section, const char* key, 
                                           tStatus& status) const {
   if (HoldsError(status)) return;
   GetStringList(section, key, out, status);
-  if (status.code == kMissingKey) ClearStatus(status);
+  if (status.code == QXHALVEK_ERROR_INI_KEY_MISSING) ClearStatus(status);
 }
 
 void iPxiDeviceIni::CopyMember(const std::string& member, std::string& out, tStatus& status) {
@@ -84,7 +83,7 @@ void iPxiDeviceIni::CopyMember(const std::string& member, std::string& out, tSta
   try {
     out = member;
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

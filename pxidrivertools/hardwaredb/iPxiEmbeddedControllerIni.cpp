@@ -26,7 +26,7 @@ void iPxiEmbeddedControllerIni::CopyList(const std::list<std::string>& list, std
     std::list<std::string> copy(list);
     out.swap(copy);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

@@ -21,7 +21,7 @@ void iPxiVexoIni::GetFunctionList(std::list<cVexoComponentNode*>& out, tStatus& 
     std::list<cVexoComponentNode*> copy(functionNodes_);
     out.swap(copy);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -31,7 +31,7 @@ void iPxiVexoIni::GetPossibleLinkTypes(std::list<std::string>& out, tStatus& sta
     std::list<std::string> copy(possibleLinkTypes_);
     out.swap(copy);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -54,7 +54,7 @@ void iPxiVexoIni::ReadFunctionList(const char* section, tStatus& status) {
       node->ParseNode(*this, name, 0, static_cast<uint16_t>(function), budget, status);
       if (!HoldsError(status)) functionNodes_.push_back(node);
     } catch (...) {
-      QX_RECORD(status, -52000);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     }
     if (HoldsError(status)) {
       DeleteObject(node);

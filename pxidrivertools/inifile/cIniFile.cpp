@@ -11,7 +11,7 @@ constexpr char kThisSourceFile[] = "pxidrivertools\\inifile\\cIniFile";
 
 // A reader's failure: the parser ran out of memory, or the value is unusable.
 int32_t ReaderError(int32_t parserResult) {
-  return parserResult == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313320;
+  return parserResult == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_BAD_VALUE;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -87,14 +87,14 @@ void cIniFile::Unload() {
 void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
   if (HoldsError(status)) return;
   if (path == nullptr || *path == '\0') {
-    QX_RECORD(status, -313315);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_EMPTY_PATH);
     return;
   }
   Unload();
   try {
     path_.assign(path);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   if (!AttachParser(flags, status)) return;
@@ -103,7 +103,8 @@ void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
   if (HoldsError(status)) return;
   widePath_.swap(widePath);
   const int32_t parsed = ParseIniFile(parser_, widePath_.c_str());
-  if (parsed < 0) QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313316);
+  if (parsed < 0)
+    QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
 }
 
 bool cIniFile::AttachParser(uint32_t flags, tStatus& status) {
@@ -124,13 +125,14 @@ void cIniFile::LoadText(const char* text, size_t length, uint32_t flags, tStatus
   widePath_.clear();
   if (!AttachParser(flags, status)) return;
   const int32_t parsed = ParseIniText(parser_, text, length);
-  if (parsed < 0) QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313316);
+  if (parsed < 0)
+    QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
 }
 
 void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
   if (HoldsError(status)) return;
   if (path == nullptr || *path == L'\0') {
-    QX_RECORD(status, -313315);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_EMPTY_PATH);
     return;
   }
   std::string narrowPath;
@@ -141,7 +143,7 @@ void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
 
 bool cIniFile::CheckLoaded(tStatus& status) const {
   if (parser_ != nullptr) return true;
-  QX_RECORD(status, -313317);
+  QX_RECORD(status, QXHALVEK_ERROR_INI_NOT_LOADED);
   return false;
 }
 
@@ -157,12 +159,12 @@ void cIniFile::GetString(const char* section, const char* key, std::string& out,
   if (result < 0) {
     QX_RECORD(status, ReaderError(result));
   } else if (result == kIniNotFound) {
-    QX_RECORD(status, -313322);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_KEY_MISSING);
   } else {
     try {
       out.assign(text);
     } catch (...) {
-      QX_RECORD(status, -52000);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     }
   }
 }
@@ -174,7 +176,7 @@ void cIniFile::GetHex(const char* section, const char* key, uint32_t* out, tStat
   if (HoldsError(status)) return;
   uint32_t value = 0;
   if (!ScanHex(text.c_str(), &value)) {
-    QX_RECORD(status, -313323);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_BAD_FORM);
     return;
   }
   if (out != nullptr) *out = value;
@@ -187,7 +189,7 @@ void cIniFile::GetInt(const char* section, const char* key, int32_t* out, tStatu
   if (result < 0) {
     QX_RECORD(status, ReaderError(result));
   } else if (result == kIniNotFound) {
-    QX_RECORD(status, -313322);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_KEY_MISSING);
   } else if (out != nullptr) {
     *out = value;
   }
@@ -200,7 +202,7 @@ void cIniFile::GetUInt(const char* section, const char* key, uint32_t* out, tSta
   if (result < 0) {
     QX_RECORD(status, ReaderError(result));
   } else if (result == kIniNotFound) {
-    QX_RECORD(status, -313322);
+    QX_RECORD(status, QXHALVEK_ERROR_INI_KEY_MISSING);
   } else if (out != nullptr) {
     *out = value;
   }
@@ -215,14 +217,14 @@ void cIniFile::GetIntList(const char* section, const char* key, std::list<int32_
     ForEachItem(text, [&](const std::string& item) {
       int32_t value = 0;
       if (!ScanDecimal(item.c_str(), &value)) {
-        QX_RECORD(status, -313323);
+        QX_RECORD(status, QXHALVEK_ERROR_INI_BAD_FORM);
         return false;
       }
       out.push_back(value);
       return true;
     });
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -238,7 +240,7 @@ void cIniFile::GetStringList(const char* section, const char* key, std::list<std
       return true;
     });
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 

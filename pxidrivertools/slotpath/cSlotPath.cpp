@@ -25,7 +25,7 @@ void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
   elements_.clear();
   rootNumber_ = 0;
   if (text == nullptr) {
-    QX_RECORD(status, -313325);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
     return;
   }
   const size_t length = std::strlen(text);
@@ -33,7 +33,7 @@ void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
   if (length >= 3 && text[0] == 'M' && text[1] == 'R' && HexDigit(text[2]) >= 0) {
     // A root prefix cut short or without its colon is no slot path.
     if (length < kRootPrefixLength || HexDigit(text[3]) < 0 || text[4] != ':') {
-      QX_RECORD(status, -313325);
+      QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
       return;
     }
     rootNumber_ = static_cast<uint32_t>(HexDigit(text[2]) * 16 + HexDigit(text[3]));
@@ -42,7 +42,7 @@ void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
   while (position < length) {
     const int high = HexDigit(text[position]);
     if (high < 0) {
-      QX_RECORD(status, -313325);
+      QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
       return;
     }
     int value = high;
@@ -50,7 +50,7 @@ void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
     try {
       elements_.push_back(static_cast<uint8_t>(value));
     } catch (...) {
-      QX_RECORD(status, -52000);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
       return;
     }
     if (position + 2 >= length || text[position + 2] != ',') return;

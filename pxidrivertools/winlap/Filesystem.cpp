@@ -27,7 +27,7 @@ void AppendPath(const std::string& folder, const char* name, std::vector<std::st
   try {
     paths.push_back(folder + name);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -36,18 +36,19 @@ void ListMatches(const char* pattern, std::vector<std::string>& paths, tStatus& 
   try {
     folder = FolderPart(pattern);
   } catch (...) {
-    QX_RECORD(status, -52000);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   nQXKAVO000::tOsFind find = nullptr;
   nQXKAVO000::tOsFoundName found;
   const uint32_t error = nQXKAVO000::OsFindFirstFile(pattern, &find, &found);
   if (error == kNothingMatches) {
-    QX_RECORD(status, 313300);
+    QX_RECORD(status, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
     return;
   }
   if (error != 0) {
-    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313327);
+    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY
+                                                              : QXHALVEK_ERROR_FOLDER_UNLISTABLE);
     return;
   }
   do {
@@ -61,7 +62,7 @@ void ListMatches(const char* pattern, std::vector<std::string>& paths, tStatus& 
 void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status) {
   if (HoldsError(status)) return;
   if (pattern == nullptr || pattern[0] == '\0') {
-    QX_RECORD(status, -313326);
+    QX_RECORD(status, QXHALVEK_ERROR_EMPTY_PATTERN);
     return;
   }
   ListMatches(pattern, paths, status);
@@ -70,7 +71,7 @@ void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& st
 void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status) {
   if (HoldsError(status)) return;
   if (path == nullptr || path[0] == '\0' || fileTime == nullptr) {
-    QX_RECORD(status, -313325);
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
     return;
   }
   // One call answers for the entry's existence and its time, so every
@@ -78,7 +79,8 @@ void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status) {
   uint32_t error = 0;
   uint64_t lastWrite = 0;
   if (!nQXKAVO000::OsGetPathLastWriteTime(path, &lastWrite, &error)) {
-    QX_RECORD(status, nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY : -313316);
+    QX_RECORD(status,
+              nQXKAVO000::OsErrorIsOutOfMemory(error) ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
     return;
   }
   *fileTime = lastWrite;

@@ -1,9 +1,12 @@
 // Status codes of the simulated vendor libraries themselves (beyond the codes
-// each library's call protocol defines, such as -313032 for a short buffer).
-// All stand-ins share them; sim/README.md lists them.
+// each library's call protocol defines, which come from the library's own
+// interface header, such as the short-buffer code of the configuration
+// library). sim/README.md lists them.
 #pragma once
 
 #include <cstdint>
+
+#include "cfgapi/CfgApiInterface.h"
 
 namespace qxsim {
 
@@ -17,8 +20,12 @@ constexpr int32_t kUnreachable = -319006;      // no controller answers at that 
 constexpr int32_t kReadOnly = -319007;         // the value cannot be written
 constexpr int32_t kInternalError = -319099;    // the stand-in ran out of memory or met an internal fault
 
+// Codes of the SMBus stand-ins beyond those all stand-ins share.
+constexpr int32_t kPecMismatch = -319101;   // the transfer's PEC flag is not what the device accepts
+constexpr int32_t kBusNotLocked = -319102;  // Unlock by a handle that does not hold the bus lock
+
 // The size protocol shared by the configuration and CMC stand-ins: the
 // caller's buffer was too small and the needed size has been written back.
-constexpr int32_t kBufferTooSmall = -313032;
+constexpr int32_t kBufferTooSmall = nQXHALVEK100::nCfgApi::kBufferTooSmall;
 
 }  // namespace qxsim

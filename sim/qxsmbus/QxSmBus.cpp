@@ -203,7 +203,7 @@ QXSIM_EXPORT int32_t QXSMBusUnlock(uint64_t handle) {
   return qxsim::Guarded([&] {
     return OnBus("QXSMBusUnlock", handle, qxsim::tCall("QXSMBusUnlock"), "", tWait::kNever,
                  [&](const qxsim::tModel&, tHandle&, tBusRuntime& bus) {
-                   if (bus.lockOwner != handle) return qxsim::smbus::kBusNotLocked;
+                   if (bus.lockOwner != handle) return qxsim::kBusNotLocked;
                    if (--bus.lockDepth == 0) {
                      bus.lockOwner = 0;
                      State().released.notify_all();

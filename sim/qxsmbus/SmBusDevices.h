@@ -11,14 +11,11 @@
 #include <map>
 #include <string>
 
+#include "sim/common/SimCodes.h"
 #include "sim/common/SimModel.h"
 
 namespace qxsim {
 namespace smbus {
-
-// Codes of the SMBus stand-ins beyond those all stand-ins share.
-constexpr int32_t kPecMismatch = -319101;  // the transfer's PEC flag is not what the device accepts
-constexpr int32_t kBusNotLocked = -319102;  // Unlock by a handle that does not hold the bus lock
 
 // One SMBus transfer, as the SMBus library and the plug-in pass it on.
 struct tTransfer {

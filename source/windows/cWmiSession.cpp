@@ -13,16 +13,6 @@ using nQXKAVO000::tWmiQuery;
 using nQXKAVO000::tWmiValue;
 using tType = tWmiValue::tType;
 
-constexpr int32_t kOutOfMemory = -52000;
-constexpr int32_t kUnexpectedForm = -52003;
-constexpr int32_t kSystemServiceFailed = -52008;
-constexpr int32_t kInvalidArgument = -25004;
-constexpr int32_t kNotAdministrator = -25012;
-constexpr int32_t kComInitFailed = -25013;
-constexpr int32_t kLocatorFailed = -25014;
-constexpr int32_t kConnectFailed = -25015;
-constexpr int32_t kSecurityFailed = -25016;
-
 constexpr char kComputerSystem[] = "Win32_ComputerSystem";
 constexpr char kOperatingSystem[] = "Win32_OperatingSystem";
 constexpr char kProcessor[] = "Win32_Processor";
@@ -70,7 +60,7 @@ uint64_t ToUInt64(const tWmiValue& value, tStatus& status) {
   if (HoldsError(status)) return 0;
   if (value.type == tType::kString) return static_cast<uint64_t>(ParseSigned64(value.text));
   if (IsWideUnsignedType(value.type)) return value.unsignedValue;
-  QX_RECORD(status, kUnexpectedForm);
+  QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
   return 0;
 }
 
@@ -84,13 +74,13 @@ int64_t ToInt64(const tWmiValue& value, tStatus& status) {
 void ToString(const tWmiValue& value, std::string& out, tStatus& status) {
   if (HoldsError(status)) return;
   if (value.type != tType::kString) {
-    QX_RECORD(status, kUnexpectedForm);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return;
   }
   try {
     out = value.text;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -126,7 +116,7 @@ cWmiSession::cWmiSession(tStatus& status) : provider_(nullptr) {
   if (HoldsError(status)) return;
   provider_ = nQXKAVO000::OsNewWmiDataProvider();
   if (provider_ == nullptr) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   Open(status);
@@ -141,7 +131,7 @@ void cWmiSession::Open(tStatus& status) {
   lock_ = NewObjectWithStatusNoArgs<nQXKAVO000::tOsCriticalSection>(status);
   if (lock_ == nullptr) return;
   if (!lock_->Initialize()) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   {
@@ -155,7 +145,7 @@ void cWmiSession::Open(tStatus& status) {
       case nQXKAVO000::tApartmentOutcome::kNotNeeded:
         break;
       case nQXKAVO000::tApartmentOutcome::kFailed:
-        QX_RECORD(status, kComInitFailed);
+        QX_RECORD(status, QXHALVEK_ERROR_COM_INIT_FAILED);
         return;
     }
   }
@@ -165,9 +155,9 @@ void cWmiSession::Open(tStatus& status) {
   try {
     loadHistory_.assign(static_cast<size_t>(count) + 1, tLoadEntry{0, 0, 0.0});
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   } catch (const std::length_error&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -188,19 +178,19 @@ bool cWmiSession::Connect(tStatus& status) {
     case tWmiOutcome::kOk:
       return true;
     case tWmiOutcome::kLocatorFailed:
-      QX_RECORD(status, kLocatorFailed);
+      QX_RECORD(status, QXHALVEK_ERROR_WMI_LOCATOR_FAILED);
       return false;
     case tWmiOutcome::kConnectFailed:
-      QX_RECORD(status, kConnectFailed);
+      QX_RECORD(status, QXHALVEK_ERROR_WMI_CONNECT_FAILED);
       return false;
     case tWmiOutcome::kSecurityFailed:
-      QX_RECORD(status, kSecurityFailed);
+      QX_RECORD(status, QXHALVEK_ERROR_WMI_SECURITY_FAILED);
       return false;
     case tWmiOutcome::kOutOfMemory:
-      QX_RECORD(status, kOutOfMemory);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
       return false;
     default:
-      QX_RECORD(status, kSystemServiceFailed);
+      QX_RECORD(status, QXHALVEK_ERROR_SYSTEM_SERVICE);
       return false;
   }
 }
@@ -211,9 +201,9 @@ void cWmiSession::RunQuery(const tWmiQuery& query, uint32_t position, const char
   const tWmiOutcome outcome = provider_->ReadInstance(query, position, properties, count, values);
   if (outcome == tWmiOutcome::kOk) return;
   if (outcome == tWmiOutcome::kOutOfMemory) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   } else {
-    QX_RECORD(status, outcome == tWmiOutcome::kNoInstance ? noInstanceCode : kSystemServiceFailed);
+    QX_RECORD(status, outcome == tWmiOutcome::kNoInstance ? noInstanceCode : QXHALVEK_ERROR_SYSTEM_SERVICE);
   }
 }
 
@@ -224,11 +214,11 @@ void cWmiSession::QueryProperty(const char* className, const char* propertyName,
   try {
     query.text = std::string("SELECT ") + propertyName + " FROM " + className;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
-  RunQuery(query, 0, &propertyName, 1, &value, kInvalidArgument, status);
-  if (!HoldsError(status) && value.type == tType::kAbsent) QX_RECORD(status, kSystemServiceFailed);
+  RunQuery(query, 0, &propertyName, 1, &value, QXHALVEK_ERROR_INVALID_ARGUMENT, status);
+  if (!HoldsError(status) && value.type == tType::kAbsent) QX_RECORD(status, QXHALVEK_ERROR_SYSTEM_SERVICE);
 }
 
 void cWmiSession::GetStringProperty(const char* className, const char* propertyName, std::string& value,
@@ -254,14 +244,14 @@ void cWmiSession::ReadProcessorCount(tStatus& status) {
   try {
     query.text = "SELECT * FROM Win32_ComputerSystem";
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
-  RunQuery(query, 0, kProperties, 2, values, kSystemServiceFailed, status);
+  RunQuery(query, 0, kProperties, 2, values, QXHALVEK_ERROR_SYSTEM_SERVICE, status);
   if (HoldsError(status)) return;
   const tWmiValue& chosen = values[0].type != tType::kAbsent ? values[0] : values[1];
   if (chosen.type == tType::kAbsent) {
-    QX_RECORD(status, kSystemServiceFailed);
+    QX_RECORD(status, QXHALVEK_ERROR_SYSTEM_SERVICE);
     return;
   }
   const int64_t count = ToInt64(chosen, status);
@@ -282,7 +272,7 @@ void cWmiSession::GetCachedString(const char* propertyName, std::string& cache, 
   try {
     value = cache;
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -344,7 +334,7 @@ void cWmiSession::GetProcessorVoltage(uint32_t, double* volts, tStatus& status) 
   } else if ((bits & 0x4) != 0) {
     *volts = 2.9;
   } else {
-    QX_RECORD(status, kSystemServiceFailed);
+    QX_RECORD(status, QXHALVEK_ERROR_SYSTEM_SERVICE);
   }
 }
 
@@ -383,13 +373,13 @@ void cWmiSession::GetTotalLoad(double* percent, tStatus& status) { GetLoad(true,
 void cWmiSession::GetLoad(bool total, uint32_t index, double* percent, tStatus& status) {
   if (HoldsError(status)) return;
   if (IsWindows6OrLater(status) && !IsAdministrator(status) && !HoldsError(status)) {
-    QX_RECORD(status, kNotAdministrator);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_ADMINISTRATOR);
   }
   uint32_t count = 0;
   GetProcessorCount(&count, status);
   if (HoldsError(status)) return;
   if (!total && index >= count) {
-    QX_RECORD(status, kInvalidArgument);
+    QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     return;
   }
   tRead read(*this);
@@ -404,13 +394,13 @@ void cWmiSession::ReadLoadCounters(uint32_t position, uint64_t* timeStamp, uint6
   try {
     query.text = "SELECT PercentProcessorTime, TimeStamp_Sys100NS FROM Win32_PerfRawData_PerfOS_Processor";
   } catch (const std::bad_alloc&) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
-  RunQuery(query, position, kProperties, 2, values, kSystemServiceFailed, status);
+  RunQuery(query, position, kProperties, 2, values, QXHALVEK_ERROR_SYSTEM_SERVICE, status);
   if (HoldsError(status)) return;
   if (values[0].type == tType::kAbsent || values[1].type == tType::kAbsent) {
-    QX_RECORD(status, kSystemServiceFailed);
+    QX_RECORD(status, QXHALVEK_ERROR_SYSTEM_SERVICE);
     return;
   }
   const uint64_t idle = ToUInt64(values[0], status);
@@ -431,10 +421,10 @@ void cWmiSession::ComputeLoad(uint32_t position, double* percent, tStatus& statu
     try {
       loadHistory_.resize(static_cast<size_t>(position) + 1, tLoadEntry{0, 0, 0.0});
     } catch (const std::bad_alloc&) {
-      QX_RECORD(status, kOutOfMemory);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
       return;
     } catch (const std::length_error&) {
-      QX_RECORD(status, kOutOfMemory);
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
       return;
     }
   }
@@ -451,7 +441,7 @@ bool cWmiSession::IsWindows6OrLater(tStatus& status) {
   uint32_t major = 0;
   uint32_t minor = 0;
   if (!provider_->GetOsVersion(&major, &minor)) {
-    QX_RECORD(status, kUnexpectedForm);
+    QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
     return false;
   }
   return major >= 6;
@@ -461,7 +451,7 @@ bool cWmiSession::IsAdministrator(tStatus& status) {
   if (HoldsError(status)) return false;
   bool isAdministrator = false;
   if (!provider_->CheckAdministrator(&isAdministrator)) {
-    QX_RECORD(status, kSystemServiceFailed);
+    QX_RECORD(status, QXHALVEK_ERROR_SYSTEM_SERVICE);
     return false;
   }
   return isAdministrator;

@@ -16,9 +16,6 @@
 namespace chassistest {
 namespace {
 
-constexpr int32_t kOk = 0;
-
-
 class CypressChassis : public testing::Test {
  protected:
   explicit CypressChassis(bool withSecondary = true, const std::string& moreComponents = "",
@@ -34,7 +31,7 @@ class CypressReadings : public CypressChassis, public testing::WithParamInterfac
 
 TEST_P(CypressReadings, AnswerAsTheRegistersSay) {
   uint32_t handle = 0;
-  ASSERT_EQ(Open(GetParam(), 0, &handle), kOk);
+  ASSERT_EQ(Open(GetParam(), 0, &handle), QXHALVEK_SUCCESS);
   for (const tCase& item : CypressCases()) CheckCase(handle, item);
 }
 
@@ -48,11 +45,12 @@ class CypressWithoutSecondaryDevice : public CypressChassis {
 
 TEST_F(CypressWithoutSecondaryDevice, HasOnlyThePrimarySensorsAndNoError) {
   uint32_t handle = 0;
-  ASSERT_EQ(Open("PXIChassis1", 0, &handle), kOk);
-  for (const tCase& item : {GetU32(0x5000, 0, kOk, 2), GetD64(0x5003, 1, kOk, 25.25),
-                            GetD64(0x5003, 2, QXHALVEK_ERROR_INVALID_ARGUMENT),
-                            GetD64(0x5001, 2, QXHALVEK_ERROR_INVALID_ARGUMENT),
-                            GetU32(0x5004, 2, QXHALVEK_ERROR_INVALID_ARGUMENT)}) {
+  ASSERT_EQ(Open("PXIChassis1", 0, &handle), QXHALVEK_SUCCESS);
+  for (const tCase& item : {GetU32(QXHALVEK_ATTR_SENSOR_COUNT, 0, QXHALVEK_SUCCESS, 2),
+                            GetD64(QXHALVEK_ATTR_SENSOR_TEMPERATURE, 1, QXHALVEK_SUCCESS, 25.25),
+                            GetD64(QXHALVEK_ATTR_SENSOR_TEMPERATURE, 2, QXHALVEK_ERROR_INVALID_ARGUMENT),
+                            GetD64(QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, 2, QXHALVEK_ERROR_INVALID_ARGUMENT),
+                            GetU32(QXHALVEK_ATTR_SENSOR_LOCATION, 2, QXHALVEK_ERROR_INVALID_ARGUMENT)}) {
     CheckCase(handle, item);
   }
 }
@@ -71,10 +69,12 @@ class CypressMoreChassis : public CypressChassis {
 
 TEST_F(CypressMoreChassis, ADescriptionWithoutTempMinFailsBothPrimaryThresholdsOnly) {
   uint32_t handle = 0;
-  ASSERT_EQ(Open("NoTempMin", 0, &handle), kOk);
-  for (const tCase& item : {GetD64(0x5001, 0, QXHALVEK_ERROR_INI_KEY_MISSING),
-                            GetD64(0x5002, 1, QXHALVEK_ERROR_INI_KEY_MISSING), GetD64(0x5001, 2, kOk, 70.0),
-                            GetD64(0x5002, 2, kOk, -5.0), GetD64(0x5003, 0, kOk, -1.0)}) {
+  ASSERT_EQ(Open("NoTempMin", 0, &handle), QXHALVEK_SUCCESS);
+  for (const tCase& item : {GetD64(QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, 0, QXHALVEK_ERROR_INI_KEY_MISSING),
+                            GetD64(QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, 1, QXHALVEK_ERROR_INI_KEY_MISSING),
+                            GetD64(QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, 2, QXHALVEK_SUCCESS, 70.0),
+                            GetD64(QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, 2, QXHALVEK_SUCCESS, -5.0),
+                            GetD64(QXHALVEK_ATTR_SENSOR_TEMPERATURE, 0, QXHALVEK_SUCCESS, -1.0)}) {
     CheckCase(handle, item);
   }
 }
@@ -82,10 +82,10 @@ TEST_F(CypressMoreChassis, ADescriptionWithoutTempMinFailsBothPrimaryThresholdsO
 TEST_F(CypressMoreChassis, NamesMatchInAnyLetterCaseAndShareOneDevice) {
   uint32_t first = 0;
   uint32_t second = 0;
-  ASSERT_EQ(Open("pxichassis1", 0, &first), kOk);
-  ASSERT_EQ(Open("PXICHASSIS1", 0, &second), kOk);
+  ASSERT_EQ(Open("pxichassis1", 0, &first), QXHALVEK_SUCCESS);
+  ASSERT_EQ(Open("PXICHASSIS1", 0, &second), QXHALVEK_SUCCESS);
   EXPECT_EQ(first, second);
-  CheckCase(first, GetU32(0x6001, 0, kOk, 2000));
+  CheckCase(first, GetU32(QXHALVEK_ATTR_FAN_SPEED, 0, QXHALVEK_SUCCESS, 2000));
 }
 
 struct tOpenCase {
@@ -101,24 +101,24 @@ class CypressOpens : public CypressMoreChassis, public testing::WithParamInterfa
 TEST_P(CypressOpens, DeclineOrRefuseAsTheDescriptionSays) {
   uint32_t handle = 77;
   EXPECT_EQ(Open(GetParam().name, 0, &handle), GetParam().code);
-  if (GetParam().code == kOk) {
+  if (GetParam().code == QXHALVEK_SUCCESS) {
     EXPECT_NE(handle, 0u);
-    CheckCase(handle, GetU32(0x1001, 0, kOk, 2));
+    CheckCase(handle, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, 2));
   } else {
     EXPECT_EQ(handle, 0u);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, CypressOpens,
-    testing::Values(tOpenCase{"Unsupported", kOk},  // monitoring support is not asked by name
-                    tOpenCase{"NoCmcType", QXHALVEK_ERROR_INI_KEY_MISSING},
-                    tOpenCase{"Undescribed", QXHALVEK_ERROR_NO_DESCRIPTION},
-                    // Declined here and by every later type; without the network option the
-                    // Stellaris type refuses what nobody claimed.
-                    tOpenCase{"NotMonitorable", QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
-                    tOpenCase{"NoSuchChassis", QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED}),
-    [](const testing::TestParamInfo<tOpenCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, CypressOpens,
+                         testing::Values(tOpenCase{"Unsupported",
+                                                   QXHALVEK_SUCCESS},  // monitoring support is not asked by name
+                                         tOpenCase{"NoCmcType", QXHALVEK_ERROR_INI_KEY_MISSING},
+                                         tOpenCase{"Undescribed", QXHALVEK_ERROR_NO_DESCRIPTION},
+                                         // Declined here and by every later type; without the network option the
+                                         // Stellaris type refuses what nobody claimed.
+                                         tOpenCase{"NotMonitorable", QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+                                         tOpenCase{"NoSuchChassis", QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED}),
+                         [](const testing::TestParamInfo<tOpenCase>& param) { return std::string(param.param.name); });
 
 class CypressFaults : public CypressChassis {
  protected:
@@ -155,7 +155,7 @@ TEST_F(CypressUnreachableBus, ASystemModuleThatCannotBeOpenedEndsTheOpen) {
 // library wrapper exists only then).
 class CypressDescribe : public CypressMoreChassis {
  protected:
-  void SetUp() override { ASSERT_EQ(Open("PXIChassis1", 0, &handle_), kOk); }
+  void SetUp() override { ASSERT_EQ(Open("PXIChassis1", 0, &handle_), QXHALVEK_SUCCESS); }
   void TearDown() override { QxHalvek_CloseSession(handle_); }
   uint32_t handle_ = 0;
 };
@@ -178,7 +178,7 @@ TEST_F(CypressDescribe, AnyOtherCategoryListsNothingAndNullListsAll) {
   nQXHALVEK100::DescribeCypressChassis("Halvek Pxi(e) Controller", names, status);
   nQXHALVEK100::DescribeCypressChassis("Halvek Pxi(e) Chassis ", names, status);
   EXPECT_TRUE(names.empty());
-  EXPECT_EQ(status.code, kOk);
+  EXPECT_EQ(status.code, QXHALVEK_SUCCESS);
   nQXHALVEK100::DescribeCypressChassis(nullptr, names, status);
   EXPECT_EQ(names.size(), 4u);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qxhalvek.h"
+#include "sim/common/SimCodes.h"
 #include "source/cPxiSentrelDevice.h"
 #include "tests/chassis/ChassisCases.h"
 #include "tests/chassis/ChassisModels.h"
@@ -14,9 +15,6 @@
 
 namespace chassistest {
 namespace {
-
-constexpr int32_t kOk = 0;
-
 
 class MonitorModule : public testing::Test {
  protected:
@@ -26,7 +24,7 @@ class MonitorModule : public testing::Test {
 
 TEST_F(MonitorModule, AnswersAsTheFinderItemSays) {
   uint32_t handle = 0;
-  ASSERT_EQ(Open("pxi5slot9", 0, &handle), kOk);
+  ASSERT_EQ(Open("pxi5slot9", 0, &handle), QXHALVEK_SUCCESS);
   for (const tCase& item : MonitorModuleCases()) CheckCase(handle, item);
 }
 
@@ -34,22 +32,23 @@ TEST_F(MonitorModule, KeepsNoOpenOptionsSoOnlySessionsWithoutOptionsShareIt) {
   uint32_t plain = 0;
   uint32_t again = 0;
   uint32_t withNetwork = 0;
-  ASSERT_EQ(Open("PXI5Slot9", 0, &plain), kOk);
-  ASSERT_EQ(Open("PXI5SLOT9", 0, &again), kOk);
-  ASSERT_EQ(Open("PXI5Slot9", QXHALVEK_OPEN_ALLOW_NETWORK, &withNetwork), kOk);
+  ASSERT_EQ(Open("PXI5Slot9", 0, &plain), QXHALVEK_SUCCESS);
+  ASSERT_EQ(Open("PXI5SLOT9", 0, &again), QXHALVEK_SUCCESS);
+  ASSERT_EQ(Open("PXI5Slot9", QXHALVEK_OPEN_ALLOW_NETWORK, &withNetwork), QXHALVEK_SUCCESS);
   EXPECT_EQ(plain, again);
   EXPECT_NE(withNetwork, plain);
-  CheckCase(withNetwork, GetU32(0x6001, 0, kOk, 1800));
+  CheckCase(withNetwork, GetU32(QXHALVEK_ATTR_FAN_SPEED, 0, QXHALVEK_SUCCESS, 1800));
   // The second device keeps 0 as its options, so a further 0x80 open makes a third.
   uint32_t third = 0;
-  ASSERT_EQ(Open("PXI5Slot9", QXHALVEK_OPEN_ALLOW_NETWORK, &third), kOk);
+  ASSERT_EQ(Open("PXI5Slot9", QXHALVEK_OPEN_ALLOW_NETWORK, &third), QXHALVEK_SUCCESS);
   EXPECT_NE(third, withNetwork);
 }
 
 TEST_F(MonitorModule, AConfiguredModuleTheFinderDoesNotListIsLeftToTheChassisTypes) {
   uint32_t handle = 77;
   EXPECT_EQ(Open("PXI5Slot10", 0, &handle), QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
-  EXPECT_EQ(Open("PXI5Slot10", QXHALVEK_OPEN_ALLOW_NETWORK, &handle), -319006);  // no controller at that "address"
+  EXPECT_EQ(Open("PXI5Slot10", QXHALVEK_OPEN_ALLOW_NETWORK, &handle),
+            qxsim::kUnreachable);  // no controller at that "address"
   EXPECT_EQ(handle, 0u);
 }
 
@@ -67,7 +66,7 @@ TEST_P(MonitorModuleOpens, FailOrPassOverAsTheFinderSays) {
   tChassisSystem system({}, MonitorModuleModel(GetParam().items, GetParam().faults));
   uint32_t handle = 77;
   EXPECT_EQ(Open("PXI5Slot9", 0, &handle), GetParam().code);
-  EXPECT_EQ(handle == 0, GetParam().code != kOk);
+  EXPECT_EQ(handle == 0, GetParam().code != QXHALVEK_SUCCESS);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MonitorModuleDescribe : public MonitorModule {
  protected:
-  void SetUp() override { ASSERT_EQ(Open("PXI5Slot9", 0, &handle_), kOk); }
+  void SetUp() override { ASSERT_EQ(Open("PXI5Slot9", 0, &handle_), QXHALVEK_SUCCESS); }
   void TearDown() override { QxHalvek_CloseSession(handle_); }
   uint32_t handle_ = 0;
 };
@@ -96,7 +95,7 @@ TEST_F(MonitorModuleDescribe, ListsEveryConfiguredModuleWithoutAskingTheFinder) 
   nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
   nQXHALVEK100::DescribeSentrelDevices(nullptr, names, status);
   EXPECT_EQ(names, (std::list<std::string>{"PXI5Slot9", "PXI5Slot10"}));
-  EXPECT_EQ(status.code, kOk);
+  EXPECT_EQ(status.code, QXHALVEK_SUCCESS);
   nQXHALVEK100::DescribeSentrelDevices("Halvek Pxi(e) Controller", names, status);
   EXPECT_EQ(names.size(), 2u);
 }

@@ -14,8 +14,6 @@
 namespace chassistest {
 namespace {
 
-constexpr int32_t kOk = 0;
-
 struct tClaim {
   const char* label;
   const char* name;
@@ -35,11 +33,11 @@ TEST_P(ProbeOrder, TheFirstTypeInPriorityOrderClaimsTheName) {
   const tClaim& claim = GetParam();
   uint32_t handle = 77;
   ASSERT_EQ(Open(claim.name, claim.options, &handle), claim.code);
-  if (claim.code != kOk) {
+  if (claim.code != QXHALVEK_SUCCESS) {
     EXPECT_EQ(handle, 0u);
     return;
   }
-  CheckCase(handle, GetU32(0x1001, 0, kOk, claim.deviceType));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, claim.deviceType));
   CheckCase(handle, claim.tells);
 }
 
@@ -47,24 +45,32 @@ INSTANTIATE_TEST_SUITE_P(
     Names, ProbeOrder,
     testing::Values(
         // A module and a Cypress-managed chassis carry the same name: the module wins.
-        tClaim{"ModuleBeforeChassis", "shared1", 0, kOk, 0, GetU32(0x6001, 0, kOk, 1500)},
-        tClaim{"Cypress", "PXIChassis1", 0, kOk, 2, GetU32(0x6003, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED)},
+        tClaim{"ModuleBeforeChassis", "shared1", 0, QXHALVEK_SUCCESS, 0,
+               GetU32(QXHALVEK_ATTR_FAN_SPEED, 0, QXHALVEK_SUCCESS, 1500)},
+        tClaim{"Cypress", "PXIChassis1", 0, QXHALVEK_SUCCESS, 2,
+               GetU32(QXHALVEK_ATTR_FAN_SETTING, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED)},
         // Declined by the Cypress type, claimed at 400: only it answers the fan setting.
-        tClaim{"Stellaris", "pxichassis3", 0, kOk, 2, GetU32(0x6003, 1, kOk, 2)},
-        tClaim{"StellarisWithNetworkOption", "PXIChassis3", QXHALVEK_OPEN_ALLOW_NETWORK, kOk, 2,
-               GetU32(0x6003, 1, kOk, 2)},
-        tClaim{"Module", "PXI5Slot9", 0, kOk, 0, GetSTR(0x1000, 0, kOk, "PXI-1045")},
+        tClaim{"Stellaris", "pxichassis3", 0, QXHALVEK_SUCCESS, 2,
+               GetU32(QXHALVEK_ATTR_FAN_SETTING, 1, QXHALVEK_SUCCESS, 2)},
+        tClaim{"StellarisWithNetworkOption", "PXIChassis3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS, 2,
+               GetU32(QXHALVEK_ATTR_FAN_SETTING, 1, QXHALVEK_SUCCESS, 2)},
+        tClaim{"Module", "PXI5Slot9", 0, QXHALVEK_SUCCESS, 0,
+               GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXI-1045")},
         // A configured chassis without a description ends the open at the Cypress type.
         tClaim{"UndescribedChassis", "PXIChassis5", 0, QXHALVEK_ERROR_NO_DESCRIPTION, 0, {}},
         // Unclaimed names: refused at 400 without the network option.
         tClaim{"UnknownName", "NoSuchPart", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0, {}},
-        tClaim{"UnknownNameSkippingOptions", "NoSuchPart", QXHALVEK_OPEN_SKIP_MONITORING_OPTION,
-               QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0, {}},
+        tClaim{"UnknownNameSkippingOptions",
+               "NoSuchPart",
+               QXHALVEK_OPEN_SKIP_MONITORING_OPTION,
+               QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED,
+               0,
+               {}},
         tClaim{"NetworkAddressWithoutOption", "10.1.2.3", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0, {}},
         // With it, a name with "/" that is not the suffixed form is nobody's.
         tClaim{"PathLikeName", "PXI0::3/slot", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_ERROR_INVALID_ARGUMENT, 0, {}},
-        tClaim{"NetworkAddress", "10.1.2.3", QXHALVEK_OPEN_ALLOW_NETWORK, kOk, 2,
-               GetSTR(0x1000, 0, kOk, "PXIe-1095 CMC")}),
+        tClaim{"NetworkAddress", "10.1.2.3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS, 2,
+               GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXIe-1095 CMC")}),
     [](const testing::TestParamInfo<tClaim>& param) { return std::string(param.param.label); });
 
 }  // namespace

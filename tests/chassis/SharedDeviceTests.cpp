@@ -70,7 +70,7 @@ TEST_P(SharedDevice, ConcurrentReadersAndOpenersGetOnlyTheExpectedAnswers) {
   for (const tCase& item : cases) CheckCase(handle, item);
   QxHalvek_CloseSession(handle);
   uint32_t value = 0;
-  EXPECT_EQ(QxHalvek_GetAttributeU32(handle, 0x1001, &value), QXHALVEK_ERROR_UNKNOWN_SESSION);
+  EXPECT_EQ(QxHalvek_GetAttributeU32(handle, QXHALVEK_ATTR_DEVICE_TYPE, &value), QXHALVEK_ERROR_UNKNOWN_SESSION);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SharedDevice,

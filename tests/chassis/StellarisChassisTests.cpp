@@ -9,6 +9,7 @@
 
 #include "qxcmcapiwrapper/cCmcApiWrapper.h"
 #include "qxhalvek.h"
+#include "sim/common/SimCodes.h"
 #include "source/cPxieStellarisChassisDevice.h"
 #include "tests/chassis/ChassisCases.h"
 #include "tests/chassis/ChassisModels.h"
@@ -18,10 +19,7 @@
 namespace chassistest {
 namespace {
 
-constexpr int32_t kOk = 0;
 constexpr uint32_t kNetwork = QXHALVEK_OPEN_ALLOW_NETWORK;
-constexpr int32_t kStandInUnreachable = -319006;
-
 
 class StellarisChassis : public testing::Test {
  protected:
@@ -29,7 +27,7 @@ class StellarisChassis : public testing::Test {
 
   uint32_t OpenOrFail(const std::string& name, uint32_t options) {
     uint32_t handle = 0;
-    EXPECT_EQ(Open(name, options, &handle), kOk) << name;
+    EXPECT_EQ(Open(name, options, &handle), QXHALVEK_SUCCESS) << name;
     return handle;
   }
 
@@ -57,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(LocalAndNetwork, StellarisReadings,
                          [](const testing::TestParamInfo<tReach>& param) { return std::string(param.param.label); });
 
 TEST_F(StellarisChassis, TheModelOfALocalChassisIsTheConfiguredOneOfANetworkChassisTheControllers) {
-  CheckCase(OpenOrFail("PXIChassis3", 0), GetSTR(0x1000, 0, kOk, "PXIe-1095"));
-  CheckCase(OpenOrFail("10.1.2.3", kNetwork), GetSTR(0x1000, 0, kOk, "PXIe-1095 CMC"));
+  CheckCase(OpenOrFail("PXIChassis3", 0), GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXIe-1095"));
+  CheckCase(OpenOrFail("10.1.2.3", kNetwork), GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXIe-1095 CMC"));
 }
 
 TEST_F(StellarisChassis, TheSuffixedAndTheBareAddressShareTheNetworkDevice) {
@@ -73,37 +71,40 @@ TEST_F(StellarisChassis, FanSetpointWritesTheRawValueForThePercentage) {
   const uint32_t handle = OpenOrFail("PXIChassis3", 0);
   nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
   nQXHALVEK100::cCmcApiWrapper controller("10.1.2.3", status);
-  ASSERT_EQ(status.code, kOk);
+  ASSERT_EQ(status.code, QXHALVEK_SUCCESS);
   const auto raw = [&](uint32_t fan) {
     uint32_t value = 0;
     controller.GetAttributeU32(0x20100204, fan, &value, status);
     return value;
   };
 
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6004, 0, 25), kOk);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 0, 25), QXHALVEK_SUCCESS);
   EXPECT_EQ(raw(0), 2000u);
-  CheckCase(handle, GetU32(0x6004, 0, kOk, 25));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 0, QXHALVEK_SUCCESS, 25));
   // Whole percentages read back as written.
   for (uint32_t percent : {0u, 1u, 29u, 33u, 57u, 99u, 100u}) {
-    EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6004, 1, percent), kOk);
-    CheckCase(handle, GetU32(0x6004, 1, kOk, percent));
+    EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, percent),
+              QXHALVEK_SUCCESS);
+    CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, QXHALVEK_SUCCESS, percent));
   }
   EXPECT_EQ(raw(1), 5000u);
   // Above 100 percent or beyond the fans nothing is written.
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6004, 0, 101), QXHALVEK_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6004, 3, 50), QXHALVEK_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 0, 101),
+            QXHALVEK_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 3, 50),
+            QXHALVEK_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(raw(0), 2000u);
   // An empty range writes its one value.
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6004, 2, 70), kOk);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, 70), QXHALVEK_SUCCESS);
   EXPECT_EQ(raw(2), 4000u);
-  EXPECT_EQ(status.code, kOk);
+  EXPECT_EQ(status.code, QXHALVEK_SUCCESS);
 }
 
 TEST_F(StellarisChassis, FanSettingIsWrittenAndReadUnchanged) {
   const uint32_t handle = OpenOrFail("10.1.2.3/CHASSISETH", kNetwork);
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6003, 1, 0xDEADBEEF), kOk);
-  CheckCase(handle, GetU32(0x6003, 1, kOk, 0xDEADBEEF));
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6003, 3, 1), QXHALVEK_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETTING, 1, 0xDEADBEEF), QXHALVEK_SUCCESS);
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETTING, 1, QXHALVEK_SUCCESS, 0xDEADBEEF));
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETTING, 3, 1), QXHALVEK_ERROR_INVALID_ARGUMENT);
 }
 
 // A setpoint outside the controller's range reads as the nearer end; a range
@@ -113,11 +114,11 @@ TEST_F(StellarisChassis, SetpointsOutsideTheirRangeReadAsTheNearerEnd) {
       "0x20000200": 3, "0x20100206": [1000, 1000, 5000], "0x20100205": [5000, 5000, 1000],
       "0x20100204": [500, 4000000000, 2000]}})"));
   const uint32_t handle = OpenOrFail("10.9.0.1", kNetwork);
-  CheckCase(handle, GetU32(0x6004, 0, kOk, 0));
-  CheckCase(handle, GetU32(0x6004, 1, kOk, 100));
-  CheckCase(handle, GetU32(0x6004, 2, kOk, 75));
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, 0x6004, 2, 25), kOk);
-  CheckCase(handle, GetU32(0x6004, 2, kOk, 25));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 0, QXHALVEK_SUCCESS, 0));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, QXHALVEK_SUCCESS, 100));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, QXHALVEK_SUCCESS, 75));
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, 25), QXHALVEK_SUCCESS);
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, QXHALVEK_SUCCESS, 25));
 }
 
 struct tLocationCase {
@@ -138,18 +139,18 @@ TEST_P(StellarisSensorLocation, FollowsTheNameOrTheControllersDescription) {
                                               R"(, "0x10800920": )" + item.description + "}}"));
   const uint32_t handle = OpenOrFail("10.9.0.2", kNetwork);
   uint32_t location = 99;
-  EXPECT_EQ(QxHalvek_GetIndexedAttributeU32(handle, 0x5004, 0, &location), item.code);
+  EXPECT_EQ(QxHalvek_GetIndexedAttributeU32(handle, QXHALVEK_ATTR_SENSOR_LOCATION, 0, &location), item.code);
   EXPECT_EQ(location, item.location);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, StellarisSensorLocation,
-    testing::Values(tLocationCase{"Intake", R"("inTaKe")", R"("x")", kOk, 0},
-                    tLocationCase{"Exhaust", R"("Rear EXHAUST 2")", R"("x")", kOk, 1},
-                    tLocationCase{"Both", R"("exhaust above intake")", R"("x")", kOk, 0},
-                    tLocationCase{"Neither", R"("Board")", R"("x")", kOk, 2},
+    testing::Values(tLocationCase{"Intake", R"("inTaKe")", R"("x")", QXHALVEK_SUCCESS, 0},
+                    tLocationCase{"Exhaust", R"("Rear EXHAUST 2")", R"("x")", QXHALVEK_SUCCESS, 1},
+                    tLocationCase{"Both", R"("exhaust above intake")", R"("x")", QXHALVEK_SUCCESS, 0},
+                    tLocationCase{"Neither", R"("Board")", R"("x")", QXHALVEK_SUCCESS, 2},
                     // Without a name a Cypress-based controller's sensors are exhaust sensors.
-                    tLocationCase{"UnnamedCypress", R"({"error": -1074})", R"("Cypress bridge")", kOk, 1},
+                    tLocationCase{"UnnamedCypress", R"({"error": -1074})", R"("Cypress bridge")", QXHALVEK_SUCCESS, 1},
                     tLocationCase{"UnnamedLowerCaseCypress", R"({"error": -1074})", R"("cypress")", -1074, 2},
                     tLocationCase{"UnnamedUndescribed", R"({"error": -1074})", R"({"error": -1075})", -1075, 2}),
     [](const testing::TestParamInfo<tLocationCase>& param) { return std::string(param.param.label); });
@@ -159,9 +160,9 @@ TEST_F(StellarisChassis, FanStatusFallsBackToTheStatusEntryOnlyForTheNoStatusCod
       "0x20000200": 3, "0x20100217": [{"error": -313116}, {"error": -313116}, {"error": -1074}],
       "0x2010020D": [2, {"error": -1075}, 0], "0x2010020C": [1, 1, 0]}})"));
   const uint32_t handle = OpenOrFail("10.9.0.3", kNetwork);
-  CheckCase(handle, GetU32(0x6002, 0, kOk, 0));
-  CheckCase(handle, GetU32(0x6002, 1, -1075));
-  CheckCase(handle, GetU32(0x6002, 2, -1074));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_STATUS, 0, QXHALVEK_SUCCESS, 0));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_STATUS, 1, -1075));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_STATUS, 2, -1074));
 }
 
 TEST_F(StellarisChassis, CountsAreAskedUntilTheControllerReportsOneAndThenKept) {
@@ -173,14 +174,15 @@ TEST_F(StellarisChassis, CountsAreAskedUntilTheControllerReportsOneAndThenKept) 
   const auto u32Calls = [&] { return calls("QxCmcApi_GetAttributeU32"); };
 
   uint64_t before = u32Calls();
-  for (uint32_t fan = 0; fan < 3; ++fan) CheckCase(handle, GetU32(0x6001, fan, QXHALVEK_ERROR_INVALID_ARGUMENT));
-  CheckCase(handle, GetU32(0x6000, 0, kOk, 0));
+  for (uint32_t fan = 0; fan < 3; ++fan)
+    CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SPEED, fan, QXHALVEK_ERROR_INVALID_ARGUMENT));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_COUNT, 0, QXHALVEK_SUCCESS, 0));
   EXPECT_EQ(u32Calls() - before, 4u);  // the count of 0 is asked every time
 
   before = u32Calls();
-  CheckCase(handle, GetD64(0x5003, 1, kOk, 21.5));
-  CheckCase(handle, GetD64(0x5003, 0, kOk, 20.5));
-  CheckCase(handle, GetU32(0x5000, 0, kOk, 2));
+  CheckCase(handle, GetD64(QXHALVEK_ATTR_SENSOR_TEMPERATURE, 1, QXHALVEK_SUCCESS, 21.5));
+  CheckCase(handle, GetD64(QXHALVEK_ATTR_SENSOR_TEMPERATURE, 0, QXHALVEK_SUCCESS, 20.5));
+  CheckCase(handle, GetU32(QXHALVEK_ATTR_SENSOR_COUNT, 0, QXHALVEK_SUCCESS, 2));
   EXPECT_EQ(u32Calls() - before, 1u);  // a count found once is kept
 }
 
@@ -213,9 +215,9 @@ class StellarisOpens : public StellarisChassis, public testing::WithParamInterfa
 TEST_P(StellarisOpens, ClaimDeclineOrRefuse) {
   uint32_t handle = 77;
   EXPECT_EQ(Open(GetParam().name, GetParam().options, &handle), GetParam().code);
-  if (GetParam().code == kOk) {
+  if (GetParam().code == QXHALVEK_SUCCESS) {
     EXPECT_NE(handle, 0u);
-    CheckCase(handle, GetU32(0x1001, 0, kOk, 2));
+    CheckCase(handle, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, 2));
   } else {
     EXPECT_EQ(handle, 0u);
   }
@@ -223,27 +225,27 @@ TEST_P(StellarisOpens, ClaimDeclineOrRefuse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, StellarisOpens,
-    testing::Values(
-        tOpenCase{"Enabled", "PXIChassis3", 0, kOk},
-        tOpenCase{"Disabled", "Disabled", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
-        tOpenCase{"DisabledButSkipped", "Disabled", QXHALVEK_OPEN_SKIP_MONITORING_OPTION, kOk},
-        tOpenCase{"NoMonitoringOptions", "NoOptions", 0, QXHALVEK_ERROR_INI_KEY_MISSING},
-        tOpenCase{"NoMonitoringOptionsSkipped", "NoOptions", QXHALVEK_OPEN_SKIP_MONITORING_OPTION, kOk},
-        // Declined at 400; at 600 the configured name is no address of a controller.
-        tOpenCase{"OtherCmcType", "OtherCmc", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
-        tOpenCase{"OtherCmcTypeOverNetwork", "OtherCmc", kNetwork, kStandInUnreachable},
-        // A plug-in or another maker's system module has no firmware version to check.
-        tOpenCase{"PlugInSystemModule", "PlugIn", 0, kOk},
-        tOpenCase{"OtherMakersSystemModule", "OtherMaker", 0, kOk},
-        tOpenCase{"UnreachableController", "Unreachable", 0, kStandInUnreachable},
-        // Names that are no configured chassis.
-        tOpenCase{"UnknownWithoutNetwork", "10.1.2.3", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
-        tOpenCase{"SuffixWithoutNetwork", "10.1.2.3/CHASSISETH", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
-        tOpenCase{"SuffixOnly", "/CHASSISETH", kNetwork, QXHALVEK_ERROR_INVALID_ARGUMENT},
-        tOpenCase{"OtherSuffix", "10.1.2.3/CHASSIS", kNetwork, QXHALVEK_ERROR_INVALID_ARGUMENT},
-        tOpenCase{"EmptyName", "", kNetwork, QXHALVEK_ERROR_INVALID_ARGUMENT},
-        tOpenCase{"UnreachableSuffixed", "10.9.9.9/chassiseth", kNetwork, kStandInUnreachable},
-        tOpenCase{"UnreachableBare", "10.9.9.9", kNetwork, kStandInUnreachable}),
+    testing::Values(tOpenCase{"Enabled", "PXIChassis3", 0, QXHALVEK_SUCCESS},
+                    tOpenCase{"Disabled", "Disabled", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+                    tOpenCase{"DisabledButSkipped", "Disabled", QXHALVEK_OPEN_SKIP_MONITORING_OPTION, QXHALVEK_SUCCESS},
+                    tOpenCase{"NoMonitoringOptions", "NoOptions", 0, QXHALVEK_ERROR_INI_KEY_MISSING},
+                    tOpenCase{"NoMonitoringOptionsSkipped", "NoOptions", QXHALVEK_OPEN_SKIP_MONITORING_OPTION,
+                              QXHALVEK_SUCCESS},
+                    // Declined at 400; at 600 the configured name is no address of a controller.
+                    tOpenCase{"OtherCmcType", "OtherCmc", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+                    tOpenCase{"OtherCmcTypeOverNetwork", "OtherCmc", kNetwork, qxsim::kUnreachable},
+                    // A plug-in or another maker's system module has no firmware version to check.
+                    tOpenCase{"PlugInSystemModule", "PlugIn", 0, QXHALVEK_SUCCESS},
+                    tOpenCase{"OtherMakersSystemModule", "OtherMaker", 0, QXHALVEK_SUCCESS},
+                    tOpenCase{"UnreachableController", "Unreachable", 0, qxsim::kUnreachable},
+                    // Names that are no configured chassis.
+                    tOpenCase{"UnknownWithoutNetwork", "10.1.2.3", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+                    tOpenCase{"SuffixWithoutNetwork", "10.1.2.3/CHASSISETH", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+                    tOpenCase{"SuffixOnly", "/CHASSISETH", kNetwork, QXHALVEK_ERROR_INVALID_ARGUMENT},
+                    tOpenCase{"OtherSuffix", "10.1.2.3/CHASSIS", kNetwork, QXHALVEK_ERROR_INVALID_ARGUMENT},
+                    tOpenCase{"EmptyName", "", kNetwork, QXHALVEK_ERROR_INVALID_ARGUMENT},
+                    tOpenCase{"UnreachableSuffixed", "10.9.9.9/chassiseth", kNetwork, qxsim::kUnreachable},
+                    tOpenCase{"UnreachableBare", "10.9.9.9", kNetwork, qxsim::kUnreachable}),
     [](const testing::TestParamInfo<tOpenCase>& param) { return std::string(param.param.label); });
 
 class StellarisOldFirmware : public StellarisChassis {
@@ -267,7 +269,7 @@ class StellarisWithoutLocalChassis : public StellarisChassis {
 };
 
 TEST_F(StellarisWithoutLocalChassis, TheSuffixedAddressIsClaimed) {
-  CheckCase(OpenOrFail("10.1.2.3/CHASSISETH", kNetwork), GetU32(0x6001, 0, kOk, 2400));
+  CheckCase(OpenOrFail("10.1.2.3/CHASSISETH", kNetwork), GetU32(QXHALVEK_ATTR_FAN_SPEED, 0, QXHALVEK_SUCCESS, 2400));
   uint32_t handle = 77;
   EXPECT_EQ(Open("10.1.2.3/CHASSISETH", 0, &handle), QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
 }
@@ -286,7 +288,7 @@ TEST_F(StellarisDescribe, ListsEveryConfiguredStellarisChassisWhateverItsMonitor
   nQXHALVEK100::DescribeStellarisChassis("Halvek Pxi(e) Chassis", names, status);
   EXPECT_EQ(names, (std::list<std::string>{"PXIChassis3", "Disabled", "NoOptions", "PlugIn", "OtherMaker",
                                            "Unreachable"}));
-  EXPECT_EQ(status.code, kOk);
+  EXPECT_EQ(status.code, QXHALVEK_SUCCESS);
   names.clear();
   nQXHALVEK100::DescribeStellarisChassis("Halvek Pxi(e) Controller", names, status);
   EXPECT_TRUE(names.empty());

@@ -33,7 +33,7 @@ class tKeepAliveDevice final : public nQXHALVEK100::iDevice {
 
 nQXHALVEK100::iDevice* CreateKeepAlive(const char* name, uint32_t, tStatus& status) {
   if (std::strcmp(name, "KEEPALIVE") == 0) return new tKeepAliveDevice();
-  status.code = -25002;
+  status.code = QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE;
   return nullptr;
 }
 void DescribeNothing(const char*, std::list<std::string>&, tStatus&) {}
@@ -139,19 +139,19 @@ TEST_F(Controller, EachLocalHostOpenMakesItsOwnDeviceAndTheConfiguredNameSharesO
 }
 
 TEST_F(Controller, TheControllerTypeDeclinesWhatIsNotItsController) {
-  EXPECT_EQ(CreateDirectly("PXI0::OTHER"), -25002);
+  EXPECT_EQ(CreateDirectly("PXI0::OTHER"), QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
 }
 
 TEST_F(Controller, AControllerWhoseAttribute275IsZeroIsDeclined) {
   setup_.monitorable = 0;
-  EXPECT_EQ(CreateDirectly("LOCALHOST"), -25002);
-  EXPECT_EQ(CreateDirectly("PXI0::CTRL"), -25002);
+  EXPECT_EQ(CreateDirectly("LOCALHOST"), QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
+  EXPECT_EQ(CreateDirectly("PXI0::CTRL"), QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
   EXPECT_EQ(bus_.Calls("QXSMBusOpen"), 0u);
 }
 
 TEST_F(Controller, ASystemWithoutControllerIsDeclined) {
   setup_.withController = false;
-  EXPECT_EQ(CreateDirectly("LOCALHOST"), -25002);
+  EXPECT_EQ(CreateDirectly("LOCALHOST"), QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
 }
 
 TEST_F(Controller, AControllerWithoutDescriptionEndsTheOpenWithTheDatabasesCode) {
@@ -166,7 +166,7 @@ TEST(ControllerDescriptionClass, ARecordOfAnotherClassIsNotAControllerDescriptio
   nQXHALVEK100::nQxPxiDriverTools_1_0::cPxieChassisDriverDescIni chassis;
   tStatus status = FreshStatus();
   EXPECT_EQ(nQXHALVEK100::AsControllerDescription(&chassis, status), nullptr);
-  EXPECT_EQ(status.code, -25002);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
   EXPECT_STREQ(status.file, "source\\cControllerDevice");
 }
 
@@ -232,7 +232,7 @@ std::string ModelCaseName(const testing::TestParamInfo<ModelCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Models, ControllerModel,
                          testing::Values(ModelCase{"PXIe-7710", true, 0, 3}, ModelCase{"PXI-7105", false, 0, 1},
-                                         ModelCase{"Embedded-7710", true, -25001, 0}),
+                                         ModelCase{"Embedded-7710", true, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0}),
                          ModelCaseName);
 
 TEST_F(Controller, ProcessorCountAndNameComeFromTheOperatingSystem) {
@@ -259,30 +259,36 @@ TEST_F(Controller, ProcessorIndexesAreCheckedAgainstTheOperatingSystemsCount) {
   EXPECT_EQ(ReadText(handle, QXHALVEK_ATTR_PROCESSOR_NAME, &name, count - 1), 0);
   EXPECT_EQ(name, SystemProcessorName());  // every valid index answers with the first processor
   for (uint32_t index : {count, 0xFFFFFFFFu}) {
-    EXPECT_EQ(ReadText(handle, QXHALVEK_ATTR_PROCESSOR_MANUFACTURER, &name, index), -25004) << index;
+    EXPECT_EQ(ReadText(handle, QXHALVEK_ATTR_PROCESSOR_MANUFACTURER, &name, index), QXHALVEK_ERROR_INVALID_ARGUMENT)
+        << index;
     uint64_t hertz = 0;
-    EXPECT_EQ(QxHalvek_GetIndexedAttributeU64(handle, QXHALVEK_ATTR_PROCESSOR_CLOCK, index, &hertz), -25004);
+    EXPECT_EQ(QxHalvek_GetIndexedAttributeU64(handle, QXHALVEK_ATTR_PROCESSOR_CLOCK, index, &hertz),
+              QXHALVEK_ERROR_INVALID_ARGUMENT);
     double value = 0.0;
-    EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, QXHALVEK_ATTR_PROCESSOR_LOAD, index, &value), -25004);
-    EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, QXHALVEK_ATTR_PROCESSOR_VOLTAGE, index, &value), -25004);
+    EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, QXHALVEK_ATTR_PROCESSOR_LOAD, index, &value),
+              QXHALVEK_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, QXHALVEK_ATTR_PROCESSOR_VOLTAGE, index, &value),
+              QXHALVEK_ERROR_INVALID_ARGUMENT);
   }
 }
 
 TEST_F(Controller, AttributesTheControllerDoesNotAnswerAndEverySetter) {
   const uint32_t handle = OpenLocalHost();
   uint64_t wide = 0;
-  EXPECT_EQ(QxHalvek_GetAttributeU64(handle, QXHALVEK_ATTR_MODEL, &wide), -25001);
+  EXPECT_EQ(QxHalvek_GetAttributeU64(handle, QXHALVEK_ATTR_MODEL, &wide), QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
   uint32_t narrow = 0;
-  EXPECT_EQ(QxHalvek_GetAttributeU32(handle, QXHALVEK_ATTR_FAN_COUNT, &narrow), -25001);
+  EXPECT_EQ(QxHalvek_GetAttributeU32(handle, QXHALVEK_ATTR_FAN_COUNT, &narrow), QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
   double value = 0.0;
-  EXPECT_EQ(QxHalvek_GetAttributeD64(handle, QXHALVEK_ATTR_SENSOR_TEMPERATURE, &value), -25001);
+  EXPECT_EQ(QxHalvek_GetAttributeD64(handle, QXHALVEK_ATTR_SENSOR_TEMPERATURE, &value),
+            QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
   std::string text;
-  EXPECT_EQ(ReadText(handle, QXHALVEK_ATTR_CMC_ID_STRING_1, &text), -25001);
+  EXPECT_EQ(ReadText(handle, QXHALVEK_ATTR_CMC_ID_STRING_1, &text), QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
 
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_PROCESSOR_COUNT, 0, 1), -52002);
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeU64(handle, QXHALVEK_ATTR_TOTAL_VISIBLE_MEMORY, 0, 1), -52002);
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeD64(handle, kTemperature, 0, 1.0), -52002);
-  EXPECT_EQ(QxHalvek_SetIndexedAttributeSTR(handle, QXHALVEK_ATTR_COMPUTER_NAME, 0, "x"), -52002);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_PROCESSOR_COUNT, 0, 1), QXHALVEK_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeU64(handle, QXHALVEK_ATTR_TOTAL_VISIBLE_MEMORY, 0, 1),
+            QXHALVEK_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeD64(handle, kTemperature, 0, 1.0), QXHALVEK_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(QxHalvek_SetIndexedAttributeSTR(handle, QXHALVEK_ATTR_COMPUTER_NAME, 0, "x"), QXHALVEK_ERROR_NOT_SUPPORTED);
 }
 
 // ---- Temperature ----------------------------------------------------------------
@@ -328,7 +334,7 @@ TEST_F(Controller, TemperatureIndexIsCheckedAgainstTheProcessorCountWithoutTouch
   EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, kTemperature, count - 1, &degrees), 0);
   EXPECT_DOUBLE_EQ(degrees, 45.5);
   const uint64_t quickWrites = bus_.Calls("QXSMBusQuickWrite");
-  EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, kTemperature, count, &degrees), -25004);
+  EXPECT_EQ(QxHalvek_GetIndexedAttributeD64(handle, kTemperature, count, &degrees), QXHALVEK_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(bus_.Calls("QXSMBusQuickWrite"), quickWrites);
 }
 

@@ -197,7 +197,7 @@ class ProcProviderOutOfMemory : public ProcProvider {
       if (status.code == 0) {
         EXPECT_EQ(answer, whole) << what << ", allocation " << nth << " failing";
       } else {
-        EXPECT_EQ(status.code, -52000) << what << ", allocation " << nth << " failing";
+        EXPECT_EQ(status.code, QXHALVEK_ERROR_OUT_OF_MEMORY) << what << ", allocation " << nth << " failing";
       }
       status = nQXHALVEK100::FreshStatus();
       EXPECT_EQ(read(*session, status), whole) << what << " after allocation " << nth << " failed";

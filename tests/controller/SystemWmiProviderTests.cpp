@@ -89,7 +89,7 @@ TEST_F(SystemWmi, VoltageIsNotReportedByThisSystem) {
   tStatus status = FreshStatus();
   double volts = -1.0;
   session_->GetProcessorVoltage(0, &volts, status);
-  EXPECT_EQ(status.code, -52008);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_SYSTEM_SERVICE);
 }
 
 TEST_F(SystemWmi, LoadIsAPercentageOrEndsWithADocumentedCode) {
@@ -100,7 +100,8 @@ TEST_F(SystemWmi, LoadIsAPercentageOrEndsWithADocumentedCode) {
   // Under Wine the performance class has no instance (or the user is no
   // administrator); a real Windows answers.
   if (status.code != 0) {
-    EXPECT_TRUE(status.code == -52008 || status.code == -25012) << status.code;
+    EXPECT_TRUE(status.code == QXHALVEK_ERROR_SYSTEM_SERVICE || status.code == QXHALVEK_ERROR_NOT_ADMINISTRATOR)
+        << status.code;
     return;
   }
 #endif
@@ -116,7 +117,7 @@ TEST_F(SystemWmi, AReadFromAnotherThreadBehavesAsTheSystemDoes) {
   std::string computer;
   std::thread([&] { session_->GetCSName(computer, status); }).join();
 #ifdef _WIN32
-  EXPECT_EQ(status.code, -25014);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_WMI_LOCATOR_FAILED);
 #else
   EXPECT_EQ(status.code, 0);
   EXPECT_FALSE(computer.empty());

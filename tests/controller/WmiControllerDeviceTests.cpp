@@ -59,9 +59,14 @@ TEST_F(WmiControllerDevice, TextAttributes) {
     int32_t code;
     const char* text;
   } cases[] = {
-      {0x0100, 0, 0, "CTRL-HOST"},      {0x0101, 9, 0, "Scripted OS 11"},  {0x2008, 3, 0, "Scripted CPU"},
-      {0x2009, 0, 0, "Scripted Maker"}, {0x2008, 4, -25004, ""},           {0x2009, 0xFFFFFFFF, -25004, ""},
-      {0x1000, 7, 0, "PXIe-7710"},      {0x0200, 0, -25001, ""},
+      {0x0100, 0, 0, "CTRL-HOST"},
+      {0x0101, 9, 0, "Scripted OS 11"},
+      {0x2008, 3, 0, "Scripted CPU"},
+      {0x2009, 0, 0, "Scripted Maker"},
+      {0x2008, 4, QXHALVEK_ERROR_INVALID_ARGUMENT, ""},
+      {0x2009, 0xFFFFFFFF, QXHALVEK_ERROR_INVALID_ARGUMENT, ""},
+      {0x1000, 7, 0, "PXIe-7710"},
+      {0x0200, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, ""},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
@@ -79,8 +84,14 @@ TEST_F(WmiControllerDevice, WideAttributes) {
     int32_t code;
     uint64_t value;
   } cases[] = {
-      {0x2007, 3, 0, 2400000000u}, {0x2007, 4, -25004, 0}, {0x3000, 5, 0, 1024}, {0x3001, 0, 0, 2048},
-      {0x3002, 0, 0, 3072},        {0x3003, 0, 0, 4096},   {0x1000, 0, -25001, 0}, {0x2000, 0, -25001, 0},
+      {0x2007, 3, 0, 2400000000u},
+      {0x2007, 4, QXHALVEK_ERROR_INVALID_ARGUMENT, 0},
+      {0x3000, 5, 0, 1024},
+      {0x3001, 0, 0, 2048},
+      {0x3002, 0, 0, 3072},
+      {0x3003, 0, 0, 4096},
+      {0x1000, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0},
+      {0x2000, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
@@ -94,15 +105,15 @@ TEST_F(WmiControllerDevice, WideAttributes) {
 TEST_F(WmiControllerDevice, NumberAttributes) {
   tStatus status = FreshStatus();
   uint32_t count = 0;
-  device_->GetU32(0x2000, 0, &count, status);
+  device_->GetU32(QXHALVEK_ATTR_PROCESSOR_COUNT, 0, &count, status);
   uint32_t type = 0;
-  device_->GetU32(0x1001, 0, &type, status);
+  device_->GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, &type, status);
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(count, 4u);
   EXPECT_EQ(type, 3u);
   tStatus unknown = FreshStatus();
-  device_->GetU32(0x6000, 0, &count, unknown);
-  EXPECT_EQ(unknown.code, -25001);
+  device_->GetU32(QXHALVEK_ATTR_FAN_COUNT, 0, &count, unknown);
+  EXPECT_EQ(unknown.code, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
 }
 
 TEST_F(WmiControllerDevice, DoubleAttributes) {
@@ -112,8 +123,13 @@ TEST_F(WmiControllerDevice, DoubleAttributes) {
     int32_t code;
     double value;
   } cases[] = {
-      {0x0700, 3, 0, 1.2},   {0x0700, 4, -25004, 0.0}, {0x2004, 3, 0, 75.0},  {0x2004, 4, -25004, 0.0},
-      {0x2005, 9, 0, 25.0},  {0x200A, 4, -25004, 0.0}, {0x5003, 0, -25001, 0.0},
+      {0x0700, 3, 0, 1.2},
+      {0x0700, 4, QXHALVEK_ERROR_INVALID_ARGUMENT, 0.0},
+      {0x2004, 3, 0, 75.0},
+      {0x2004, 4, QXHALVEK_ERROR_INVALID_ARGUMENT, 0.0},
+      {0x2005, 9, 0, 25.0},
+      {0x200A, 4, QXHALVEK_ERROR_INVALID_ARGUMENT, 0.0},
+      {0x5003, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0.0},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
@@ -129,11 +145,11 @@ TEST_F(WmiControllerDevice, TheControllerHasNoWritableAttribute) {
   const uint64_t u64 = 1;
   const double d64 = 1.0;
   tStatus status[4] = {FreshStatus(), FreshStatus(), FreshStatus(), FreshStatus()};
-  device_->SetU32(0x2000, 0, &u32, status[0]);
-  device_->SetU64(0x3000, 0, &u64, status[1]);
-  device_->SetD64(0x200A, 0, &d64, status[2]);
-  device_->SetSTR(0x0100, 0, "x", status[3]);
-  for (const auto& s : status) EXPECT_EQ(s.code, -52002);
+  device_->SetU32(QXHALVEK_ATTR_PROCESSOR_COUNT, 0, &u32, status[0]);
+  device_->SetU64(QXHALVEK_ATTR_TOTAL_VISIBLE_MEMORY, 0, &u64, status[1]);
+  device_->SetD64(QXHALVEK_ATTR_CONTROLLER_TEMPERATURE, 0, &d64, status[2]);
+  device_->SetSTR(QXHALVEK_ATTR_COMPUTER_NAME, 0, "x", status[3]);
+  for (const auto& s : status) EXPECT_EQ(s.code, QXHALVEK_ERROR_NOT_SUPPORTED);
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ TEST(WmiConverters, ToUInt64TakesStringsAndTheWideUnsignedTypesOnly) {
       {"uint32", Unsigned(tType::kUInt32, 4000000000u), 4000000000, 0},
       {"uint64", Unsigned(tType::kUInt64, UINT64_MAX), -1, 0},
       {"unsigned int", Unsigned(tType::kUInt, 7), 7, 0},
-      {"uint8 is not taken", Unsigned(tType::kUInt8, 7), 0, -52003},
-      {"signed is not taken", Signed(tType::kInt32, 7), 0, -52003},
-      {"null", tValue::Null(), 0, -52003},
-      {"other", Other(tType::kOther), 0, -52003},
+      {"uint8 is not taken", Unsigned(tType::kUInt8, 7), 0, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {"signed is not taken", Signed(tType::kInt32, 7), 0, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {"null", tValue::Null(), 0, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {"other", Other(tType::kOther), 0, QXHALVEK_ERROR_GENERAL_FAILURE},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
@@ -75,8 +75,8 @@ TEST(WmiConverters, ToInt64SignExtendsAndHandsEverythingElseToToUInt64) {
       {"int", Signed(tType::kInt, 12), 12, 0},
       {"string", Text("-42"), -42, 0},
       {"uint32 through ToUInt64", Unsigned(tType::kUInt32, 2400), 2400, 0},
-      {"null through ToUInt64", tValue::Null(), 0, -52003},
-      {"uint8 through ToUInt64", Unsigned(tType::kUInt8, 1), 0, -52003},
+      {"null through ToUInt64", tValue::Null(), 0, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {"uint8 through ToUInt64", Unsigned(tType::kUInt8, 1), 0, QXHALVEK_ERROR_GENERAL_FAILURE},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
@@ -89,7 +89,7 @@ TEST(WmiConverters, ToStringTakesOnlyStringsAndAConverterDoesNothingAfterAnError
   tStatus status = FreshStatus();
   std::string out = "kept";
   nQXHALVEK100::ToString(Signed(tType::kInt32, 1), out, status);
-  EXPECT_EQ(status.code, -52003);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_GENERAL_FAILURE);
   EXPECT_EQ(out, "kept");
   EXPECT_STREQ(status.file, "source\\windows\\cWmiSession");
 
@@ -208,19 +208,19 @@ TEST_F(WmiSession, TotalLoadIsTheInstanceAfterTheProcessors) {
 
 TEST_F(WmiSession, ProcessorLoadIndexIsCheckedAgainstTheCount) {
   double load = 0.0;
-  EXPECT_EQ(Load(4, &load), -25004);
-  EXPECT_EQ(Load(0xFFFFFFFF, &load), -25004);
+  EXPECT_EQ(Load(4, &load), QXHALVEK_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(Load(0xFFFFFFFF, &load), QXHALVEK_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(script_->QueriesOf("Win32_PerfRawData_PerfOS_Processor"), 0);
 }
 
 TEST_F(WmiSession, LoadCountersThatCannotBeReadEndWithASystemServiceError) {
   double load = 0.0;
-  EXPECT_EQ(Load(1, &load), -52008);  // no counter instance at all
+  EXPECT_EQ(Load(1, &load), QXHALVEK_ERROR_SYSTEM_SERVICE);  // no counter instance at all
   script_->Set("Win32_PerfRawData_PerfOS_Processor", 1, "PercentProcessorTime", Text("100"));
-  EXPECT_EQ(Load(1, &load), -52008);  // the time stamp is missing
+  EXPECT_EQ(Load(1, &load), QXHALVEK_ERROR_SYSTEM_SERVICE);  // the time stamp is missing
   script_->SetCounters(1, 3000000, 0);
   script_->Set("Win32_PerfRawData_PerfOS_Processor", 1, "TimeStamp_Sys100NS", tValue::Null());
-  EXPECT_EQ(Load(1, &load), -52003);  // a value of no usable type
+  EXPECT_EQ(Load(1, &load), QXHALVEK_ERROR_GENERAL_FAILURE);  // a value of no usable type
 }
 
 TEST_F(WmiSession, ProcessorLoadNeedsAnAdministratorFromWindows6On) {
@@ -231,16 +231,16 @@ TEST_F(WmiSession, ProcessorLoadNeedsAnAdministratorFromWindows6On) {
 
   script_->majorVersion = 6;
   script_->isAdministrator = false;
-  EXPECT_EQ(Load(0, &load), -25012);
-  EXPECT_EQ(TotalLoad(&load), -25012);
+  EXPECT_EQ(Load(0, &load), QXHALVEK_ERROR_NOT_ADMINISTRATOR);
+  EXPECT_EQ(TotalLoad(&load), QXHALVEK_ERROR_NOT_ADMINISTRATOR);
   script_->administratorCheckWorks = false;
-  EXPECT_EQ(Load(0, &load), -52008);
+  EXPECT_EQ(Load(0, &load), QXHALVEK_ERROR_SYSTEM_SERVICE);
   script_->administratorCheckWorks = true;
   script_->isAdministrator = true;
   EXPECT_EQ(Load(0, &load), 0);
 
   script_->versionKnown = false;
-  EXPECT_EQ(Load(0, &load), -52003);
+  EXPECT_EQ(Load(0, &load), QXHALVEK_ERROR_GENERAL_FAILURE);
 }
 
 TEST_F(WmiSession, ProcessorVoltageFromTheCurrentVoltageOrTheCapabilityBits) {
@@ -256,10 +256,11 @@ TEST_F(WmiSession, ProcessorVoltageFromTheCurrentVoltageOrTheCapabilityBits) {
       {"null current, 5 V capability", tValue::Null(), Signed(tType::kInt32, 1), 0, 5.0},
       {"bit 0 before bit 1", tValue::Null(), Signed(tType::kInt32, 3), 0, 5.0},
       {"2.9 V capability", tValue::Null(), Signed(tType::kInt32, 4), 0, 2.9},
-      {"no known capability", tValue::Null(), Signed(tType::kInt32, 0), -52008, 0.0},
-      {"no VoltageCaps", tValue::Null(), tValue(), -52008, 0.0},
-      {"no CurrentVoltage", tValue(), Signed(tType::kInt32, 1), -52008, 0.0},
-      {"current of no usable type", Other(tType::kOther), Signed(tType::kInt32, 1), -52003, 0.0},
+      {"no known capability", tValue::Null(), Signed(tType::kInt32, 0), QXHALVEK_ERROR_SYSTEM_SERVICE, 0.0},
+      {"no VoltageCaps", tValue::Null(), tValue(), QXHALVEK_ERROR_SYSTEM_SERVICE, 0.0},
+      {"no CurrentVoltage", tValue(), Signed(tType::kInt32, 1), QXHALVEK_ERROR_SYSTEM_SERVICE, 0.0},
+      {"current of no usable type", Other(tType::kOther), Signed(tType::kInt32, 1), QXHALVEK_ERROR_GENERAL_FAILURE,
+       0.0},
   };
   for (const auto& c : cases) {
     script_->values.erase(std::make_tuple(std::string(kProcessor), 0u, std::string("CurrentVoltage")));
@@ -318,7 +319,7 @@ TEST_F(WmiSession, NamesAreCachedButEveryReadStillConnects) {
   tStatus failing = FreshStatus();
   name.clear();
   Session().GetCSName(name, failing);
-  EXPECT_EQ(failing.code, -25015);
+  EXPECT_EQ(failing.code, QXHALVEK_ERROR_WMI_CONNECT_FAILED);
   EXPECT_EQ(name, "");
 }
 
@@ -327,7 +328,7 @@ TEST_F(WmiSession, AFailedReadLeavesTheCacheEmptyAndIsTriedAgain) {
   std::string name;
   tStatus status = FreshStatus();
   Session().GetCSName(name, status);
-  EXPECT_EQ(status.code, -52003);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_GENERAL_FAILURE);
   script_->Set(kOperatingSystem, 0, "CSName", Text("PXI-CTRL"));
   tStatus again = FreshStatus();
   Session().GetCSName(name, again);
@@ -382,13 +383,13 @@ TEST_F(WmiSession, EachFailingStepHasItsCode) {
     tWmiOutcome query;
     int32_t code;
   } cases[] = {
-      {"locator", tWmiOutcome::kLocatorFailed, "", tWmiOutcome::kOk, -25014},
-      {"connection", tWmiOutcome::kConnectFailed, "", tWmiOutcome::kOk, -25015},
-      {"proxy security", tWmiOutcome::kSecurityFailed, "", tWmiOutcome::kOk, -25016},
-      {"query", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kQueryFailed, -52008},
-      {"enumeration", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kEnumerationFailed, -52008},
-      {"no object", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kNoInstance, -25004},
-      {"no memory", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kOutOfMemory, -52000},
+      {"locator", tWmiOutcome::kLocatorFailed, "", tWmiOutcome::kOk, QXHALVEK_ERROR_WMI_LOCATOR_FAILED},
+      {"connection", tWmiOutcome::kConnectFailed, "", tWmiOutcome::kOk, QXHALVEK_ERROR_WMI_CONNECT_FAILED},
+      {"proxy security", tWmiOutcome::kSecurityFailed, "", tWmiOutcome::kOk, QXHALVEK_ERROR_WMI_SECURITY_FAILED},
+      {"query", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kQueryFailed, QXHALVEK_ERROR_SYSTEM_SERVICE},
+      {"enumeration", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kEnumerationFailed, QXHALVEK_ERROR_SYSTEM_SERVICE},
+      {"no object", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kNoInstance, QXHALVEK_ERROR_INVALID_ARGUMENT},
+      {"no memory", tWmiOutcome::kOk, kProcessor, tWmiOutcome::kOutOfMemory, QXHALVEK_ERROR_OUT_OF_MEMORY},
   };
   Session();
   script_->Set(kProcessor, 0, "Name", Text("CPU"));
@@ -409,17 +410,17 @@ TEST_F(WmiSession, MissingObjectsAndPropertiesOfEachKindOfRead) {
   std::string name;
   tStatus noObject = FreshStatus();
   Session().GetProcessorManufacturer(0, name, noObject);
-  EXPECT_EQ(noObject.code, -25004);
+  EXPECT_EQ(noObject.code, QXHALVEK_ERROR_INVALID_ARGUMENT);
 
   script_->Set(kProcessor, 0, "Name", Text("CPU"));
   tStatus noProperty = FreshStatus();
   Session().GetProcessorManufacturer(0, name, noProperty);
-  EXPECT_EQ(noProperty.code, -52008);
+  EXPECT_EQ(noProperty.code, QXHALVEK_ERROR_SYSTEM_SERVICE);
 
   script_->Set(kProcessor, 0, "Manufacturer", tValue::Null());
   tStatus notAString = FreshStatus();
   Session().GetProcessorManufacturer(0, name, notAString);
-  EXPECT_EQ(notAString.code, -52003);
+  EXPECT_EQ(notAString.code, QXHALVEK_ERROR_GENERAL_FAILURE);
 }
 
 TEST(WmiSessionLifetime, ConstructionMakesTheHistoryAndInitialisesComOnItsThread) {
@@ -441,7 +442,7 @@ TEST(WmiSessionLifetime, ComThatCannotBeInitialisedFailsTheConstruction) {
   {
     tStatus status = FreshStatus();
     cWmiSession session(new qxtest::ScriptedWmiProvider(script), status);
-    EXPECT_EQ(status.code, -25013);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_COM_INIT_FAILED);
   }
   EXPECT_EQ(script->uninitialisations, 0);
   EXPECT_TRUE(script->providerDestroyed);
@@ -474,7 +475,7 @@ TEST(WmiSessionLifetime, AProcessorCountThatCannotBeReadFailsTheConstruction) {
   auto script = std::make_shared<qxtest::WmiScript>();
   tStatus status = FreshStatus();
   cWmiSession session(new qxtest::ScriptedWmiProvider(script), status);
-  EXPECT_EQ(status.code, -52008);  // no Win32_ComputerSystem object
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_SYSTEM_SERVICE);  // no Win32_ComputerSystem object
 }
 
 TEST(WmiSessionLifetime, ARecordThatAlreadyHoldsAnErrorBuildsNothingButStillOwnsTheProvider) {

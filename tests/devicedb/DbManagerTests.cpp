@@ -143,7 +143,7 @@ TEST_F(DescriptionDatabase, MatchesVendorAndModelExactly) {
     tStatus status = FreshStatus();
     cIniFile* found = reinterpret_cast<cIniFile*>(&status);
     database_.FindDescription(kPxieChassisDriver, miss.first, miss.second, &found, status);
-    EXPECT_EQ(status.code, -313331) << "'" << miss.first << "' '" << miss.second << "'";
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION) << "'" << miss.first << "' '" << miss.second << "'";
     EXPECT_STREQ(status.file, kDatabaseSource);
     EXPECT_EQ(found, reinterpret_cast<cIniFile*>(&status)) << "the output stays as it was";
   }
@@ -166,7 +166,7 @@ TEST_F(DescriptionDatabase, AKindThatCannotBeListedEndsTheLookup) {
   Write(kControllersFolder, "controller.ini", Pxi1Controller("Quovix", "QX-3100"));
   tStatus status = FreshStatus();
   cIniFile* found = Find(kPxieEmbeddedController | kPxi1EmbeddedController, "Quovix", "QX-3100", status);
-  EXPECT_EQ(status.code, -313327);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_FOLDER_UNLISTABLE);
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(ModelOf(kPxi1EmbeddedController, "Quovix", "QX-3100"), "QX-3100");
 }
@@ -186,21 +186,21 @@ TEST_F(DescriptionDatabase, AMaskOfZeroTouchesNeitherRegistryNorDisk) {
   UseRegistry("");  // no "Path": reading it would fail
   tStatus status = FreshStatus();
   EXPECT_EQ(Find(0, "Quovix", "QX-1083", status), nullptr);
-  EXPECT_EQ(status.code, -313331);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION);
   tStatus highBits = FreshStatus();
   Find(0xFFFFF000u, "Quovix", "QX-1083", highBits);
-  EXPECT_EQ(highBits.code, -313331) << "bits above 0x800 are not kinds";
+  EXPECT_EQ(highBits.code, QXHALVEK_ERROR_NO_DESCRIPTION) << "bits above 0x800 are not kinds";
 }
 
 TEST_F(DescriptionDatabase, BitOneIsNoKindButReadsTheBasePathFirst) {
   UseRegistry("");
   tStatus status = FreshStatus();
   Find(0x001, "Quovix", "QX-1083", status);
-  EXPECT_EQ(status.code, -313301);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_RESOURCE_MANAGER_PATH);
   UseBasePath();
   tStatus second = FreshStatus();
   Find(0x001, "Quovix", "QX-1083", second);
-  EXPECT_EQ(second.code, -313330);
+  EXPECT_EQ(second.code, QXHALVEK_ERROR_DESCRIPTION_KIND);
 }
 
 TEST_F(DescriptionDatabase, BitsAboveTheKindsAreIgnored) {
@@ -251,7 +251,7 @@ TEST_F(DescriptionDatabase, AFolderWhoseTimeStaysIsNotScannedAgain) {
   saved.Restore();
   tStatus status = FreshStatus();
   Find(kPxieChassisDriver, "Quovix", "QX-1085", status);
-  EXPECT_EQ(status.code, -313331);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION);
   Touch(kChassisFolder);
   EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1085"), "QX-1085");
 }
@@ -321,7 +321,7 @@ TEST_P(KindCheck, AcceptsOnlyTheFilesOfItsKind) {
     EXPECT_EQ(status.code, 0);
     EXPECT_NE(found, nullptr);
   } else {
-    EXPECT_EQ(status.code, -313331);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION);
   }
 }
 
@@ -368,27 +368,29 @@ TEST_P(BasePathValue, MustBeAReadableText) {
   tStatus status = FreshStatus();
   Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
   EXPECT_EQ(status.code, GetParam().code);
-  if (status.code == -313301) {
+  if (status.code == QXHALVEK_ERROR_RESOURCE_MANAGER_PATH) {
     EXPECT_STREQ(status.file, kDatabaseSource);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, BasePathValue,
-    testing::Values(tRegistryCase{"Missing", "\"Other\"=\"x\"", -313301},
-                    tRegistryCase{"Number", "\"Path\"=dword:00000001", -313301},
-                    tRegistryCase{"ExpandableText", "\"Path\"=hex(2):43,00,3a,00,5c,00,00,00", -313301},
-                    tRegistryCase{"Binary", "\"Path\"=hex:43,3a,5c,00", -313301},
-                    tRegistryCase{"TooLongForTheBuffer", "\"Path\"=\"" + std::string(261, 'x') + "\"", -313301},
+    testing::Values(tRegistryCase{"Missing", "\"Other\"=\"x\"", QXHALVEK_ERROR_RESOURCE_MANAGER_PATH},
+                    tRegistryCase{"Number", "\"Path\"=dword:00000001", QXHALVEK_ERROR_RESOURCE_MANAGER_PATH},
+                    tRegistryCase{"ExpandableText", "\"Path\"=hex(2):43,00,3a,00,5c,00,00,00",
+                                  QXHALVEK_ERROR_RESOURCE_MANAGER_PATH},
+                    tRegistryCase{"Binary", "\"Path\"=hex:43,3a,5c,00", QXHALVEK_ERROR_RESOURCE_MANAGER_PATH},
+                    tRegistryCase{"TooLongForTheBuffer", "\"Path\"=\"" + std::string(261, 'x') + "\"",
+                                  QXHALVEK_ERROR_RESOURCE_MANAGER_PATH},
                     tRegistryCase{"FitsTheBufferButNamesNoFolder", "\"Path\"=\"" + std::string(260, 'x') + "\"",
-                                  -313327}),
+                                  QXHALVEK_ERROR_FOLDER_UNLISTABLE}),
     [](const testing::TestParamInfo<tRegistryCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DescriptionDatabase, AMissingResourceManagerKeyIsItsOwnError) {
   qxtest::UseRegistryText(registryFolder_.File("empty.reg"), "");
   tStatus status = FreshStatus();
   Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
-  EXPECT_EQ(status.code, -313329);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_RESOURCE_MANAGER_KEY);
 }
 
 TEST_F(DescriptionDatabase, TheResourceManagerKeyIsReadInTheThirtyTwoBitView) {
@@ -397,7 +399,7 @@ TEST_F(DescriptionDatabase, TheResourceManagerKeyIsReadInTheThirtyTwoBitView) {
                               qxtest::RegistryFolderText(base_.Path()) + "\"\n");
   tStatus status = FreshStatus();
   Find(kPxieChassisDriver, "Quovix", "QX-1083", status);
-  EXPECT_EQ(status.code, -313329);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_RESOURCE_MANAGER_KEY);
 }
 
 TEST_F(DescriptionDatabase, TheBasePathIsReadOnceAndKept) {
@@ -482,7 +484,7 @@ TEST_F(DescriptionDatabase, ArgumentsAndEarlierErrors) {
                            std::make_pair<const char*, const char*>("Quovix", nullptr)}) {
     tStatus bad = FreshStatus();
     EXPECT_EQ(Find(kPxieChassisDriver, pair.first, pair.second, bad), nullptr);
-    EXPECT_EQ(bad.code, -313325);
+    EXPECT_EQ(bad.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
   }
   tStatus failed = FreshStatus();
   SetStatusCode(failed, -1, "qxHalvek", "earlier", 1);
@@ -515,7 +517,7 @@ TEST_F(DescriptionDatabase, AScanThatRanOutOfMemoryIsTriedAgainAtTheNextLookup) 
     reached = qxtest::WithNthAllocationFailing(
         nth, [&] { database.FindDescription(kPxieChassisDriver, "Acme", "B-2", &found, status); });
     if (HoldsError(status)) {
-      EXPECT_EQ(status.code, -52000) << "allocation " << nth << " failing";
+      EXPECT_EQ(status.code, QXHALVEK_ERROR_OUT_OF_MEMORY) << "allocation " << nth << " failing";
     } else {
       EXPECT_NE(found, nullptr) << "allocation " << nth << " failing";
     }
@@ -542,7 +544,7 @@ TEST_F(DescriptionDatabase, RunningOutOfMemoryBeforeTheFirstScanIsOutOfMemory) {
     const bool reached = qxtest::WithNthAllocationFailing(
         nth, [&] { database_.FindDescription(kPxieChassisDriver, "Acme", "A-1", &found, status); });
     if (!HoldsError(status)) break;
-    EXPECT_EQ(status.code, -52000) << "allocation " << nth << " failing";
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_OUT_OF_MEMORY) << "allocation " << nth << " failing";
     EXPECT_TRUE(reached) << "allocation " << nth;
   }
   EXPECT_EQ(status.code, 0);
@@ -557,13 +559,13 @@ TEST(DescriptionDatabaseInstance, ExistsWhileTheLibraryIsAttached) {
   EXPECT_EQ(status.code, 0);
   EXPECT_NE(database, nullptr);
   cTorvelDeviceDbManager::GetInstance(nullptr, status);
-  EXPECT_EQ(status.code, -313325);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
 
   cTorvelDeviceDbManager::DestroyInstance();
   tStatus afterDetach = FreshStatus();
   cTorvelDeviceDbManager* none = nullptr;
   cTorvelDeviceDbManager::GetInstance(&none, afterDetach);
-  EXPECT_EQ(afterDetach.code, -313328);
+  EXPECT_EQ(afterDetach.code, QXHALVEK_ERROR_NO_DATABASE);
   EXPECT_EQ(none, nullptr);
   tStatus attach = FreshStatus();
   cTorvelDeviceDbManager::CreateInstance(attach);

@@ -99,14 +99,14 @@ TEST_F(Listing, AMissingFolderCannotBeListed) {
   std::vector<std::string> paths = {"kept"};
   tStatus status = FreshStatus();
   ListFiles((Folder() + "missing\\*.ini").c_str(), paths, status);
-  EXPECT_EQ(status.code, -313327);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_FOLDER_UNLISTABLE);
   EXPECT_STREQ(status.file, kFilesystemSource);
   EXPECT_EQ(paths, std::vector<std::string>{"kept"});
 
   tStatus warned = FreshStatus();
   SetStatusCode(warned, 313300, "qxHalvek", "earlier", 7);
   ListFiles((Folder() + "missing\\*.ini").c_str(), paths, warned);
-  EXPECT_EQ(warned.code, -313327);
+  EXPECT_EQ(warned.code, QXHALVEK_ERROR_FOLDER_UNLISTABLE);
 }
 
 TEST_F(Listing, NullOrEmptyPatternsAndEarlierErrors) {
@@ -114,7 +114,7 @@ TEST_F(Listing, NullOrEmptyPatternsAndEarlierErrors) {
   for (const char* pattern : {static_cast<const char*>(nullptr), ""}) {
     tStatus status = FreshStatus();
     ListFiles(pattern, paths, status);
-    EXPECT_EQ(status.code, -313326);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_EMPTY_PATTERN);
   }
   tStatus failed = FreshStatus();
   SetStatusCode(failed, -1, "qxHalvek", "earlier", 7);
@@ -156,7 +156,7 @@ TEST_F(Listing, AMissingPathCannotBeOpenedAndLeavesTheTime) {
   uint64_t fileTime = 42;
   tStatus status = FreshStatus();
   GetLastWriteTime((Folder() + "missing").c_str(), &fileTime, status);
-  EXPECT_EQ(status.code, -313316);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_FILE_UNREADABLE);
   EXPECT_STREQ(status.file, kFilesystemSource);
   EXPECT_EQ(fileTime, 42u);
 }
@@ -171,7 +171,7 @@ TEST_F(Listing, TimeArgumentsMustBeGiven) {
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
     GetLastWriteTime(c.path, c.out, status);
-    EXPECT_EQ(status.code, -313325);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
   }
   EXPECT_EQ(fileTime, 42u);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qxcmcapiwrapper/cCmcApiWrapper.h"
+#include "sim/common/SimCodes.h"
 #include "tests/drivers/StandInCalls.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -55,7 +56,7 @@ TEST_F(CmcApiWrapper, OpensOnAnyAddressOfTheControllerInAnyLetterCase) {
 TEST_F(CmcApiWrapper, AnUnknownAddressFailsTheOpenAndTheWrapperClosesNothing) {
   {
     cCmcApiWrapper controller("10.9.9.9", status_);
-    EXPECT_EQ(status_.code, -319006);  // the stand-in's "unreachable"
+    EXPECT_EQ(status_.code, qxsim::kUnreachable);  // the stand-in's "unreachable"
     EXPECT_STREQ(status_.component, "qxHalvek");
     EXPECT_STREQ(status_.file, "qxcmcapiwrapper\\cCmcApiWrapper");
     EXPECT_EQ(controller.Session(), 0u);
@@ -110,7 +111,7 @@ TEST_F(CmcApiWrapper, AWrittenFanSettingIsWhatLaterReadsSeeThroughAnotherAddress
 TEST_F(CmcApiWrapper, WritingAReadOnlyAttributeFails) {
   cCmcApiWrapper controller(kDescriptor, status_);
   controller.SetAttributeU32(kReadOnly, 0, 1, status_);
-  EXPECT_EQ(status_.code, -319007);
+  EXPECT_EQ(status_.code, qxsim::kReadOnly);
 }
 
 TEST_F(CmcApiWrapper, AStringLongerThan255BytesArrivesWholeOnTheSecondCall) {

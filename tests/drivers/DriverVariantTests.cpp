@@ -27,7 +27,7 @@ TEST(WithoutSimulator, TheControllerWrapperFailsToLoadAndIsDestroyedCleanly) {
   qxtest::SimulatedSystem system(kModel);
   tStatus status = FreshStatus();
   auto* controller = NewObjectWithStatus<cCmcApiWrapper>(status, "PXI0::SYSMOD::1");
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status.file, "qxkavo/quarks/library");
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(controller->Session(), 0u);
@@ -38,7 +38,7 @@ TEST(WithoutSimulator, TheFinderWrapperFailsToLoadAndLaterReadsFindNoLibrary) {
   qxtest::SimulatedSystem system(kModel);
   tStatus status = FreshStatus();
   cFinderWrapper finder(kFinderLibrary, kProduct, status);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   std::vector<uint64_t> items;
   uint32_t value = 0;
   std::string text;
@@ -47,11 +47,11 @@ TEST(WithoutSimulator, TheFinderWrapperFailsToLoadAndLaterReadsFindNoLibrary) {
     if (read == 0) finder.GetItemList(items, fresh);
     if (read == 1) finder.GetItemU32Attribute(51, 0, &value, fresh);
     if (read == 2) finder.GetItemStringAttribute(51, 0xF0010258, text, fresh);
-    EXPECT_EQ(fresh.code, -52003) << read;
+    EXPECT_EQ(fresh.code, QXHALVEK_ERROR_GENERAL_FAILURE) << read;
   }
   tStatus fresh = FreshStatus();
   finder.OpenDevice(51, fresh);
-  EXPECT_EQ(fresh.code, -52002);
+  EXPECT_EQ(fresh.code, QXHALVEK_ERROR_NOT_SUPPORTED);
 }
 
 // The controller library lacks its last entry point, which this system never
@@ -65,7 +65,7 @@ TEST(CmcWithoutReadMemory, AMissingEntryFailsTheWrapperBeforeAnySession) {
     cCmcApiWrapper controller("PXI0::SYSMOD::1", status);
     EXPECT_EQ(controller.Session(), 0u);
   }
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(calls("QxCmcApi_OpenSession"), 0u);
   EXPECT_EQ(calls("QxCmcApi_CloseSession"), 0u);
 }
@@ -75,11 +75,11 @@ TEST(FinderWithoutGetString, AMissingRequiredEntryFailsTheWrapper) {
   qxtest::SimulatedSystem system(kModel);
   tStatus status = FreshStatus();
   cFinderWrapper finder(kFinderLibrary, kProduct, status);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   tStatus fresh = FreshStatus();
   std::string text = "unchanged";
   finder.GetItemStringAttribute(51, 0xF0010258, text, fresh);
-  EXPECT_EQ(fresh.code, -52003);
+  EXPECT_EQ(fresh.code, QXHALVEK_ERROR_GENERAL_FAILURE);
   EXPECT_EQ(text, "unchanged");
 }
 
@@ -100,12 +100,12 @@ TEST(FinderWithoutDeviceFunctions, ListsTheItemsButCannotOpenOne) {
   EXPECT_EQ(status.code, 0);
 
   finder.OpenDevice(51, status);
-  EXPECT_EQ(status.code, -52002);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_STREQ(status.file, "finderwrapper\\cFinderWrapper");
   tStatus fresh = FreshStatus();
   double temperature = -1.0;
   finder.GetItemDoubleAttribute(51, 0xF00104B0, &temperature, fresh);
-  EXPECT_EQ(fresh.code, -52002);
+  EXPECT_EQ(fresh.code, QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(temperature, -1.0);
   finder.CloseDevice(51);  // nothing to call
 }

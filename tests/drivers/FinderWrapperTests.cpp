@@ -67,7 +67,7 @@ TEST_P(EmptyFinderList, FailsTheConstructorWithNotFound) {
   qxtest::SimulatedSystem system(GetParam());
   tStatus status = FreshStatus();
   cFinderWrapper finder(kFinderLibrary, kProduct, status);
-  EXPECT_EQ(status.code, -52006);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_FOUND);
   EXPECT_STREQ(status.file, "finderwrapper\\cFinderWrapper");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pxismbuswrapper/cPxiSmBusWrapper.h"
+#include "sim/common/SimCodes.h"
 #include "tests/drivers_smbus/SmBusModels.h"
 #include "tests/drivers_smbus/StandInProbe.h"
 #include "tests/support/TestEnvironment.h"
@@ -15,10 +16,6 @@
 namespace nQXHALVEK100 {
 namespace {
 using ::testing::ElementsAre;
-
-constexpr int32_t kNotFound = -319003;
-constexpr int32_t kUnreachable = -319006;
-constexpr int32_t kPecMismatch = -319101;
 
 class SimulatedBusTest : public ::testing::Test {
  protected:
@@ -71,7 +68,7 @@ TEST_F(SimulatedBusTest, TheControllersSequenceReadsTheSensorBehindTheSwitch) {
 TEST_F(SimulatedBusTest, ASensorBehindTheSwitchAnswersOnlyWhileItsChannelIsSelected) {
   Open("QXSMBUS::SYSTEM");
   wrapper_.QuickWrite(0x98, status_);
-  EXPECT_EQ(status_.code, kUnreachable);
+  EXPECT_EQ(status_.code, qxsim::kUnreachable);
   tStatus selected = FreshStatus();
   wrapper_.SendByte(0xE0, 4, 0, selected);
   EXPECT_EQ(SensorByte(0x01, 1, selected), 45);
@@ -79,13 +76,13 @@ TEST_F(SimulatedBusTest, ASensorBehindTheSwitchAnswersOnlyWhileItsChannelIsSelec
   EXPECT_EQ(selected.code, 0);
   tStatus restored = FreshStatus();
   SensorByte(0x01, 1, restored);
-  EXPECT_EQ(restored.code, kUnreachable);
+  EXPECT_EQ(restored.code, qxsim::kUnreachable);
 }
 
 TEST_F(SimulatedBusTest, ABusWithoutASwitchFailsTheQuickWriteAsAnAbsentDevice) {
   Open("QXSMBUS::CHASSIS2");
   wrapper_.QuickWrite(0xE0, status_);
-  EXPECT_EQ(status_.code, kUnreachable);
+  EXPECT_EQ(status_.code, qxsim::kUnreachable);
 }
 
 // "pec": "required" refuses a receive without the flag, "unsupported" one
@@ -114,9 +111,10 @@ TEST_P(PecTest, HonoursThePecFlagOfTheReceive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, PecTest,
-                         ::testing::Values(tPecCase{"required", 1, 0}, tPecCase{"required", 0, kPecMismatch},
-                                           tPecCase{"unsupported", 0, 0}, tPecCase{"unsupported", 1, kPecMismatch},
-                                           tPecCase{"optional", 0, 0}, tPecCase{"optional", 1, 0}));
+                         ::testing::Values(tPecCase{"required", 1, 0}, tPecCase{"required", 0, qxsim::kPecMismatch},
+                                           tPecCase{"unsupported", 0, 0},
+                                           tPecCase{"unsupported", 1, qxsim::kPecMismatch}, tPecCase{"optional", 0, 0},
+                                           tPecCase{"optional", 1, 0}));
 
 // The management devices' registers from the model's volts, degrees and rpm.
 struct tRegisterCase {
@@ -152,26 +150,26 @@ TEST_P(ManagementRegisterTest, AnswersAsTheChassisManagementDevicesDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chassis1, ManagementRegisterTest,
-    ::testing::Values(tRegisterCase{0x58, 0x40, false, 0, 0xBE0F},     // all four rails present
-                      tRegisterCase{0x58, 0x22, true, 0, 192},         // +12 V
-                      tRegisterCase{0x58, 0x23, true, 0, 205},         // -12 V
-                      tRegisterCase{0x58, 0x21, true, 0, 192},         // +5 V
-                      tRegisterCase{0x58, 0x20, true, 0, 192},         // +3.3 V
-                      tRegisterCase{0x58, 0x54, false, 0, 0xBE03},     // two primary sensors
-                      tRegisterCase{0x58, 0x2C, true, 0, 0x4019},      // 25.25 degrees
-                      tRegisterCase{0x58, 0x2D, true, 0, 0x00FF},      // -1.0 degrees
-                      tRegisterCase{0x58, 0x43, false, 0, 0xBE0A},     // fans at bit positions 1 and 3
-                      tRegisterCase{0x58, 0x26, true, 0, 2700},        // 2000 rpm
-                      tRegisterCase{0x58, 0x28, true, 0, 3000},        // 1800 rpm
-                      tRegisterCase{0x58, 0x45, true, 0, 0x0008},      // the fan at position 3 failed
-                      tRegisterCase{0x58, 0x60, false, 0, 0xBE02},     // only position 1's speed is readable
-                      tRegisterCase{0x58, 0x27, true, kNotFound, 0},   // no fan at position 2
-                      tRegisterCase{0x5C, 0x40, false, 0, 0xBE01},     // one secondary sensor
-                      tRegisterCase{0x5C, 0x20, true, 0, 0x8020},      // 31.5 degrees
-                      tRegisterCase{0x5C, 0x44, false, 0, 0xBE46},     // upper threshold 70
-                      tRegisterCase{0x5C, 0x48, false, 0, 0xBEFB},     // lower threshold -5
-                      tRegisterCase{0x5C, 0x21, true, kNotFound, 0},   // no second secondary sensor
-                      tRegisterCase{0x70, 0x00, true, kUnreachable, 0}));
+    ::testing::Values(tRegisterCase{0x58, 0x40, false, 0, 0xBE0F},           // all four rails present
+                      tRegisterCase{0x58, 0x22, true, 0, 192},               // +12 V
+                      tRegisterCase{0x58, 0x23, true, 0, 205},               // -12 V
+                      tRegisterCase{0x58, 0x21, true, 0, 192},               // +5 V
+                      tRegisterCase{0x58, 0x20, true, 0, 192},               // +3.3 V
+                      tRegisterCase{0x58, 0x54, false, 0, 0xBE03},           // two primary sensors
+                      tRegisterCase{0x58, 0x2C, true, 0, 0x4019},            // 25.25 degrees
+                      tRegisterCase{0x58, 0x2D, true, 0, 0x00FF},            // -1.0 degrees
+                      tRegisterCase{0x58, 0x43, false, 0, 0xBE0A},           // fans at bit positions 1 and 3
+                      tRegisterCase{0x58, 0x26, true, 0, 2700},              // 2000 rpm
+                      tRegisterCase{0x58, 0x28, true, 0, 3000},              // 1800 rpm
+                      tRegisterCase{0x58, 0x45, true, 0, 0x0008},            // the fan at position 3 failed
+                      tRegisterCase{0x58, 0x60, false, 0, 0xBE02},           // only position 1's speed is readable
+                      tRegisterCase{0x58, 0x27, true, qxsim::kNotFound, 0},  // no fan at position 2
+                      tRegisterCase{0x5C, 0x40, false, 0, 0xBE01},           // one secondary sensor
+                      tRegisterCase{0x5C, 0x20, true, 0, 0x8020},            // 31.5 degrees
+                      tRegisterCase{0x5C, 0x44, false, 0, 0xBE46},           // upper threshold 70
+                      tRegisterCase{0x5C, 0x48, false, 0, 0xBEFB},           // lower threshold -5
+                      tRegisterCase{0x5C, 0x21, true, qxsim::kNotFound, 0},  // no second secondary sensor
+                      tRegisterCase{0x70, 0x00, true, qxsim::kUnreachable, 0}));
 
 TEST_F(SimulatedBusTest, TheIdentificationStringsAreBlockRegisters) {
   Open("QXSMBUS::CHASSIS1");
@@ -184,7 +182,7 @@ TEST_F(SimulatedBusTest, TheIdentificationStringsAreBlockRegisters) {
   }
   uint16_t word = 0;
   wrapper_.ReadWord(0x58, 0x01, &word, status_);
-  EXPECT_EQ(status_.code, -319005);  // a block register read as a word
+  EXPECT_EQ(status_.code, qxsim::kWrongType);  // a block register read as a word
 }
 
 class RawRegisterTest : public SimulatedBusTest {
@@ -227,7 +225,7 @@ TEST_F(SimulatedBusTest, AChangedModelIsReadAtTheNextTransfer) {
   wrapper_.ReadWord(0x58, 0x2C, &word, status_);
   EXPECT_EQ(word, 42);
   wrapper_.ReadWord(0x5C, 0x20, &word, status_);
-  EXPECT_EQ(status_.code, kUnreachable);  // the secondary device is gone
+  EXPECT_EQ(status_.code, qxsim::kUnreachable);  // the secondary device is gone
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void ExpectEveryOperationFails(cPxiSmBusWrapper& wrapper) {
   const auto fails = [](auto call) {
     tStatus status = FreshStatus();
     call(status);
-    return status.code == -52005;
+    return status.code == QXHALVEK_ERROR_INVALID_PARAMETER;
   };
   EXPECT_TRUE(fails([&](tStatus& s) { wrapper.Open("QXSMBUS::CHASSIS1", s); }));
   EXPECT_TRUE(fails([&](tStatus& s) { wrapper.Lock(s); }));
@@ -57,7 +57,7 @@ using WithoutSimulator = VariantTest;
 
 TEST_F(WithoutSimulator, TheSmBusWrapperFailsToLoadAndNoOperationReachesALibrary) {
   cPxiSmBusWrapper wrapper(status_);
-  EXPECT_EQ(status_.code, -52005);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status_.file, kLibraryFile);
   EXPECT_EQ(wrapper.Entries().Open, nullptr);
   ExpectEveryOperationFails(wrapper);
@@ -67,7 +67,7 @@ TEST_F(WithoutSimulator, TheSystemModuleWrapperNeedsTheSmBusLibraryOnBothPaths) 
   for (const char* descriptor : {"QXSMBUS::CHASSIS1", "Acme##AX-1000##SM0##QXSMBUS::CHASSIS1"}) {
     tStatus status = FreshStatus();
     cPxieSysModWrapper wrapper(descriptor, status);
-    EXPECT_EQ(status.code, -52005) << descriptor;
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER) << descriptor;
     EXPECT_STREQ(status.file, kLibraryFile);
     EXPECT_FALSE(wrapper.UsesBuiltInPath());
   }
@@ -78,7 +78,7 @@ using SmBusWithoutReadBlock = VariantTest;
 
 TEST_F(SmBusWithoutReadBlock, AMissingEntryFailsTheWrapperAndEveryLaterEntryStaysUnresolved) {
   cPxiSmBusWrapper wrapper(status_);
-  EXPECT_EQ(status_.code, -52005);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status_.file, kLibraryFile);
   EXPECT_NE(wrapper.Entries().ReadWord, nullptr);
   EXPECT_EQ(wrapper.Entries().ReadBlock, nullptr);
@@ -87,12 +87,12 @@ TEST_F(SmBusWithoutReadBlock, AMissingEntryFailsTheWrapperAndEveryLaterEntryStay
   uint8_t block[4] = {7, 7, 7, 7};
   uint32_t count = sizeof block;
   wrapper.ReadBlock(0x58, 0x01, &count, block, status);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(block[0], 7);
 
   tStatus sysMod = FreshStatus();
   cPxieSysModWrapper module("QXSMBUS::CHASSIS1", sysMod);
-  EXPECT_EQ(sysMod.code, -52005);
+  EXPECT_EQ(sysMod.code, QXHALVEK_ERROR_INVALID_PARAMETER);
 }
 
 // The plug-in without one of its two entries fails the plug-in path only.
@@ -101,12 +101,12 @@ using PlugInWithoutGetCount = VariantTest;
 TEST_F(PlugInWithoutGetCount, ThePlugInPathFailsAndTheBuiltInPathIsUnaffected) {
   qxtest::StandInProbe plugIn(qxtest::kPlugInLibrary);
   cPxieSysModWrapper wrapper("Acme##AX-1000##SM0##QXSMBUS::CHASSIS1", status_);
-  EXPECT_EQ(status_.code, -52005);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status_.file, kLibraryFile);
   uint8_t value = 0x77;
   tStatus read = FreshStatus();
   wrapper.ReadByte(0x58, 0x40, &value, read);
-  EXPECT_EQ(read.code, -52005);
+  EXPECT_EQ(read.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(value, 0x77);
 
   tStatus builtIn = FreshStatus();
@@ -122,7 +122,7 @@ using PlugInWithoutSMBusOperation = VariantTest;
 TEST_F(PlugInWithoutSMBusOperation, TheOperationEntryIsResolvedFirstSoTheCountIsNeverAsked) {
   qxtest::StandInProbe plugIn(qxtest::kPlugInLibrary);
   cPxieSysModWrapper wrapper("Acme##AX-1000##SM0##QXSMBUS::CHASSIS1", status_);
-  EXPECT_EQ(status_.code, -52005);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status_.file, kLibraryFile);
   EXPECT_EQ(plugIn.Calls("PXISA_SystemModule_GetCount"), 0u);
 }

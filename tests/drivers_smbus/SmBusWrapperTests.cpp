@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pxismbuswrapper/cPxiSmBusWrapper.h"
+#include "sim/common/SimCodes.h"
 #include "tests/drivers_smbus/SmBusModels.h"
 #include "tests/drivers_smbus/StandInProbe.h"
 #include "tests/support/TestEnvironment.h"
@@ -19,8 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr char kWrapperFile[] = "pxismbuswrapper\\cPxiSmBusWrapper";
-constexpr int32_t kUnreachable = -319006;
-constexpr int32_t kNotFound = -319003;
 constexpr int32_t kInjected = -4711;
 
 // A transfer on another thread, joined before returning: it hangs (and the
@@ -70,12 +69,13 @@ TEST_F(SmBusWrapperTest, OpensTheNamedBusAndEnablesItUnderTheLock) {
 
 TEST_F(SmBusWrapperTest, OpenOnABusTheLibraryRejectsRecordsItsCodeAndDoesNotEnableTheBus) {
   wrapper_.Open("QXSMBUS::NOSUCHBUS", status_);
-  EXPECT_EQ(status_.code, kNotFound);
+  EXPECT_EQ(status_.code, qxsim::kNotFound);
   EXPECT_STREQ(status_.component, "qxHalvek");
   EXPECT_STREQ(status_.file, kWrapperFile);
   EXPECT_EQ(wrapper_.BusHandle(), 0u);
   EXPECT_EQ(probe_.Calls("QXSMBusSetAttribute"), 0u);
-  EXPECT_EQ(ReadOnAnotherThread(wrapper_, 0x58, 0x40), -319002);  // the lock is free; the bus is not open
+  EXPECT_EQ(ReadOnAnotherThread(wrapper_, 0x58, 0x40),
+            qxsim::kUnknownSession);  // the lock is free; the bus is not open
 }
 
 TEST_F(SmBusWrapperTest, PassesAddressesCommandsFlagsAndBlockCountsThrough) {
@@ -122,7 +122,7 @@ class FailedReadTest : public SmBusWrapperTest, public ::testing::WithParamInter
 
 TEST_P(FailedReadTest, LeavesTheDataUntouchedAndTheLockFree) {
   OpenChassisBus();
-  for (const auto& [address, expected] : {std::pair<uint8_t, int32_t>{0x58, kInjected}, {0x70, kUnreachable}}) {
+  for (const auto& [address, expected] : {std::pair<uint8_t, int32_t>{0x58, kInjected}, {0x70, qxsim::kUnreachable}}) {
     tStatus status = FreshStatus();
     uint8_t data[2] = {0xA5, 0x5A};
     GetParam().read(wrapper_, address, data, status);
@@ -191,7 +191,7 @@ TEST_F(SmBusWrapperTest, NullOutputsAreRejectedWithoutReachingTheLibrary) {
   for (const auto& call : calls) {
     tStatus status = FreshStatus();
     call(status);
-    EXPECT_EQ(status.code, -52005);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   }
   EXPECT_TRUE(probe_.Log().empty());
 }
@@ -266,9 +266,9 @@ TEST_F(SmBusWrapperTest, UnlockEndsTheBracketEvenOnARecordThatHoldsAFailureFromI
   wrapper_.Lock(status_);
   uint8_t value = 0;
   wrapper_.ReadByte(0x70, 0x00, &value, status_);
-  EXPECT_EQ(status_.code, kUnreachable);
+  EXPECT_EQ(status_.code, qxsim::kUnreachable);
   wrapper_.Unlock(status_);
-  EXPECT_EQ(status_.code, kUnreachable);
+  EXPECT_EQ(status_.code, qxsim::kUnreachable);
   EXPECT_EQ(ReadOnAnotherThread(wrapper_, 0x5C, 0x40), 0);
   EXPECT_THAT(probe_.Log(),
               ElementsAre("QXSMBUS::CHASSIS1 Lock -> 0", "QXSMBUS::CHASSIS1 ReadByte 0x70 0x00 -> -319006",
@@ -278,7 +278,7 @@ TEST_F(SmBusWrapperTest, UnlockEndsTheBracketEvenOnARecordThatHoldsAFailureFromI
 TEST_F(SmBusWrapperTest, UnlockWithoutABracketLeavesTheLockAloneAndReportsTheLibrarysAnswer) {
   OpenChassisBus();
   wrapper_.Unlock(status_);
-  EXPECT_EQ(status_.code, -319102);
+  EXPECT_EQ(status_.code, qxsim::kBusNotLocked);
   EXPECT_EQ(ReadOnAnotherThread(wrapper_, 0x5C, 0x40), 0);
 }
 
@@ -302,7 +302,7 @@ TEST_F(SmBusWrapperTest, TheLibrarysBusLockHoldsBackOtherHandlesOfTheSameBus) {
   while (!started) std::this_thread::yield();
   uint8_t value = 0;
   for (int i = 0; i < 20; ++i) EXPECT_EQ(entries.ReadByte(wrapper_.BusHandle(), 0x58, 0x40, 0, &value), 0);
-  EXPECT_EQ(entries.Unlock(other.BusHandle()), -319102);  // only the holder unlocks
+  EXPECT_EQ(entries.Unlock(other.BusHandle()), qxsim::kBusNotLocked);  // only the holder unlocks
   EXPECT_EQ(entries.Unlock(wrapper_.BusHandle()), 0);
   waiter.join();
   EXPECT_EQ(otherResult, 0);

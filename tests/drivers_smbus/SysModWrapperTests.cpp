@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pxiewrapper/cPxieSysModWrapper.h"
+#include "sim/common/SimCodes.h"
 #include "tests/drivers_smbus/SmBusModels.h"
 #include "tests/drivers_smbus/StandInProbe.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,7 +19,6 @@ using ::testing::ElementsAre;
 
 constexpr char kWrapperFile[] = "pxiewrapper\\cPxieSysModWrapper";
 constexpr char kRegistryFile[] = "pxidrivertools\\registry\\user\\cRegistryHelper";
-constexpr int32_t kNotFound = -319003;
 
 std::string Text(const char* field) { return field != nullptr ? field : "(none)"; }
 
@@ -82,13 +82,13 @@ TEST_F(SysModWrapperTest, RejectsDescriptorsWithFewerThanThreeSeparatorsAndEmpty
        {"", "Acme##AX-1000", "Acme##AX-1000##SM0", "Acme#AX-1000", "#", static_cast<const char*>(nullptr)}) {
     tStatus status = FreshStatus();
     cPxieSysModWrapper wrapper(descriptor, status);
-    EXPECT_EQ(status.code, -52005) << (descriptor != nullptr ? descriptor : "null");
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER) << (descriptor != nullptr ? descriptor : "null");
     EXPECT_STREQ(status.file, kWrapperFile);
     EXPECT_FALSE(wrapper.UsesBuiltInPath());
     uint8_t value = 0x77;
     tStatus read = FreshStatus();
     wrapper.ReadByte(0x58, 0x40, &value, read);  // a wrapper that failed never reaches a bus
-    EXPECT_EQ(read.code, -52005);
+    EXPECT_EQ(read.code, QXHALVEK_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(value, 0x77);
   }
   EXPECT_EQ(smBus_.Calls("QXSMBusOpen"), 0u);
@@ -98,13 +98,13 @@ TEST_F(SysModWrapperTest, RejectsDescriptorsWithFewerThanThreeSeparatorsAndEmpty
 TEST_F(SysModWrapperTest, CutsEveryFieldAt255Characters) {
   const std::string longText(300, 'x');
   cPxieSysModWrapper plain(longText.c_str(), status_);
-  EXPECT_EQ(status_.code, kNotFound);  // the library knows no such bus
+  EXPECT_EQ(status_.code, qxsim::kNotFound);  // the library knows no such bus
   EXPECT_EQ(Text(plain.BusName()), std::string(255, 'x'));
 
   tStatus status = FreshStatus();
   const std::string fields = longText + "##" + longText + "##" + longText + "##" + longText;
   cPxieSysModWrapper split(fields.c_str(), status);
-  EXPECT_EQ(status.code, -52006);  // no plug-in is registered for that vendor
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_FOUND);  // no plug-in is registered for that vendor
   for (const char* field : {split.Vendor(), split.Model(), split.ModuleField(), split.BusName()}) {
     EXPECT_EQ(Text(field), std::string(255, 'x'));
   }
@@ -120,12 +120,12 @@ TEST_F(SysModWrapperTest, TheMakersVendorNeverTouchesTheRegistryAndAnyOtherVendo
 
   tStatus status = FreshStatus();
   cPxieSysModWrapper other("Acme##PXIe-1092##SM0##QXSMBUS::CHASSIS1", status);
-  EXPECT_EQ(status.code, -52006);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_FOUND);
   EXPECT_STREQ(status.file, kRegistryFile);
 
   tStatus gone = FreshStatus();
   cPxieSysModWrapper notInstalled("Acme##AX-GONE##SM0##QXSMBUS::CHASSIS1", gone);
-  EXPECT_EQ(gone.code, -52005);
+  EXPECT_EQ(gone.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(gone.file, "qxkavo/quarks/library");
 }
 
@@ -133,7 +133,7 @@ TEST_F(SysModWrapperTest, ALibraryValueThatIsNoTextFailsTheConstruction) {
   for (const char* descriptor : {"Acme##AX-BINARY##SM0##QXSMBUS::CHASSIS1", "Acme##AX-NUMBER##SM0##QXSMBUS::CHASSIS1"}) {
     tStatus status = FreshStatus();
     cPxieSysModWrapper wrapper(descriptor, status);
-    EXPECT_EQ(status.code, -52003) << descriptor;
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_GENERAL_FAILURE) << descriptor;
     EXPECT_STREQ(status.file, kRegistryFile) << descriptor;
   }
   EXPECT_THAT(plugIn_.Log(), ::testing::IsEmpty());
@@ -141,12 +141,12 @@ TEST_F(SysModWrapperTest, ALibraryValueThatIsNoTextFailsTheConstruction) {
 
 TEST_F(SysModWrapperTest, APlugInThatReportsNoSystemModuleFailsTheConstruction) {
   cPxieSysModWrapper wrapper("Acme##AX-0##SM0##QXSMBUS::CHASSIS1", status_);
-  EXPECT_EQ(status_.code, -52006);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_NOT_FOUND);
   EXPECT_STREQ(status_.file, kWrapperFile);
   tStatus read = FreshStatus();
   uint8_t value = 0x77;
   wrapper.ReadByte(0x58, 0x40, &value, read);  // the failed path is never used
-  EXPECT_EQ(read.code, -52005);
+  EXPECT_EQ(read.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(value, 0x77);
   EXPECT_THAT(plugIn_.Log(), ElementsAre("Acme/AX-0 GetCount -> 0"));
 }
@@ -235,14 +235,14 @@ TEST_F(SysModWrapperTest, AttributesAndTheVersionAreOnlyOfferedOnTheBuiltInPath)
   ASSERT_EQ(status_.code, 0);
   uint32_t value = 5;
   wrapper.GetAttribute(nSmBus::kAttributeModuleVersion, &value, status_);
-  EXPECT_EQ(status_.code, -52002);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(value, 5u);
   tStatus set = FreshStatus();
   wrapper.SetAttribute(nSmBus::kAttributeEnable, &value, set);
-  EXPECT_EQ(set.code, -52002);
+  EXPECT_EQ(set.code, QXHALVEK_ERROR_NOT_SUPPORTED);
   tStatus version = FreshStatus();
   EXPECT_EQ(wrapper.GetVersion(version), 0u);
-  EXPECT_EQ(version.code, -52002);
+  EXPECT_EQ(version.code, QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_STREQ(version.file, kWrapperFile);
 }
 
@@ -261,13 +261,13 @@ TEST_F(SysModWrapperTest, GetVersionOnAnotherMakersSystemModuleGivesZeroAndNotSu
   cPxieSysModWrapper wrapper("QXSMBUS::OTHERMAKER", status_);
   ASSERT_EQ(status_.code, 0);
   EXPECT_EQ(wrapper.GetVersion(status_), 0u);
-  EXPECT_EQ(status_.code, -52002);
+  EXPECT_EQ(status_.code, QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_STREQ(status_.file, kWrapperFile);
 
   tStatus missing = FreshStatus();
   cPxieSysModWrapper withoutIdentity("QXSMBUS::SYSTEM", missing);
   EXPECT_EQ(withoutIdentity.GetVersion(missing), 0u);
-  EXPECT_EQ(missing.code, kNotFound);  // the library's own code
+  EXPECT_EQ(missing.code, qxsim::kNotFound);  // the library's own code
 }
 
 TEST_F(SysModWrapperTest, DestructionClosesTheBuiltInBusOnlyWhenItWasOpened) {

@@ -230,15 +230,15 @@ struct tVariantRow {
 
 const std::vector<tVariantRow>& VariantRows() {
   static const std::vector<tVariantRow> rows = {
-      {"cfgapi_no_clearstatus", kEveryPart, -52005},
+      {"cfgapi_no_clearstatus", kEveryPart, QXHALVEK_ERROR_INVALID_PARAMETER},
       // The firmware check of the local Stellaris-managed chassis is skipped without the SMBus library.
-      {"smbus_no_readblock", {P::kController, P::kCypressSmBus, P::kCypressPlugIn}, -52005},
-      {"pxisa_no_getcount", {P::kCypressPlugIn}, -52005},
-      {"pxisa_no_smbusoperation", {P::kCypressPlugIn}, -52005},
-      {"cmcapi_no_readmemory", {P::kStellaris, P::kStellarisNetwork}, -52005},
+      {"smbus_no_readblock", {P::kController, P::kCypressSmBus, P::kCypressPlugIn}, QXHALVEK_ERROR_INVALID_PARAMETER},
+      {"pxisa_no_getcount", {P::kCypressPlugIn}, QXHALVEK_ERROR_INVALID_PARAMETER},
+      {"pxisa_no_smbusoperation", {P::kCypressPlugIn}, QXHALVEK_ERROR_INVALID_PARAMETER},
+      {"cmcapi_no_readmemory", {P::kStellaris, P::kStellarisNetwork}, QXHALVEK_ERROR_INVALID_PARAMETER},
       {"cmmu_no_device_functions", {P::kMonitorModule}, QXHALVEK_ERROR_NOT_SUPPORTED},
-      {"cmmu_no_getstringattribute", {P::kMonitorModule}, -52005},
-      {"no_simulator", kEveryPart, -52005},
+      {"cmmu_no_getstringattribute", {P::kMonitorModule}, QXHALVEK_ERROR_INVALID_PARAMETER},
+      {"no_simulator", kEveryPart, QXHALVEK_ERROR_INVALID_PARAMETER},
   };
   return rows;
 }

@@ -14,7 +14,7 @@ TEST(CfgApiWithoutClearStatus, TheLastMissingEntryFailsTheConstruction) {
   qxtest::SimulatedSystem system("{}");
   tStatus status = FreshStatus();
   cCfgApiWrapper wrapper(status);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status.file, "qxkavo/quarks/library");
   EXPECT_EQ(wrapper.Session(), 0u) << "the library is not initialised when an entry is missing";
 }
@@ -22,17 +22,18 @@ TEST(CfgApiWithoutClearStatus, TheLastMissingEntryFailsTheConstruction) {
 TEST(CfgApiWithoutClearStatus, EveryOpenFailsAndLeavesNoSession) {
   qxtest::SimulatedSystem system("{}");
   uint32_t handle = 5;
-  EXPECT_EQ(QxHalvek_OpenSession("LOCALHOST", &handle), -52005);
+  EXPECT_EQ(QxHalvek_OpenSession("LOCALHOST", &handle), QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(handle, 0u);
-  EXPECT_EQ(QxHalvek_OpenSession("LOCALHOST", &handle), -52005) << "a failed open leaves nothing behind";
+  EXPECT_EQ(QxHalvek_OpenSession("LOCALHOST", &handle), QXHALVEK_ERROR_INVALID_PARAMETER)
+      << "a failed open leaves nothing behind";
 }
 
 TEST(WithoutConfigurationLibrary, AnOpenFailsWithTheLoadersCode) {
   uint32_t handle = 5;
-  EXPECT_EQ(QxHalvek_OpenSession_Advanced("PXI1", 0, &handle), -52005);
+  EXPECT_EQ(QxHalvek_OpenSession_Advanced("PXI1", 0, &handle), QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(handle, 0u);
   uint32_t value = 0;
-  EXPECT_EQ(QxHalvek_GetAttributeU32(1, 0x1001, &value), QXHALVEK_ERROR_UNKNOWN_SESSION);
+  EXPECT_EQ(QxHalvek_GetAttributeU32(1, QXHALVEK_ATTR_DEVICE_TYPE, &value), QXHALVEK_ERROR_UNKNOWN_SESSION);
 }
 
 }  // namespace

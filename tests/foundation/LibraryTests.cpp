@@ -45,7 +45,7 @@ TEST(LibraryLoading, AMissingLibraryFailsAndLaterLookupsReturnNullWithoutASecond
   tLibrary library = {};
   tStatus status = FreshStatus();
   OpenLibrary("qxnosuchlibrary.dll", &library, status);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(status.file, "qxkavo/quarks/library");
   EXPECT_FALSE(library.loaded);
   const uint32_t line = status.line;
@@ -58,7 +58,7 @@ TEST(LibraryLoading, AMissingSymbolStopsEveryLaterLookupOfTheSamePass) {
   tStatus status = FreshStatus();
   OpenLibrary(kTestLibrary, &library, status);
   EXPECT_EQ(GetLibrarySymbol(&library, "qxtest_absent", status), nullptr);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_EQ(GetLibrarySymbol(&library, "qxtest_answer", status), nullptr);
   nQXKAVO000::ReleaseLibrary(&library);
   EXPECT_FALSE(library.loaded);
@@ -68,7 +68,7 @@ TEST(LibraryLoading, LookupOnARecordThatIsNotLoadedFails) {
   tLibrary library = {};
   tStatus status = FreshStatus();
   EXPECT_EQ(GetLibrarySymbol(&library, "qxtest_answer", status), nullptr);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
 }
 
 TEST(LibraryLoading, ClosingARecordNeverOpenedRecordsNothing) {
@@ -83,7 +83,7 @@ TEST(LibraryLoading, AnErrorReplacesAWarning) {
   tStatus status = FreshStatus();
   SetStatusCode(status, 24900, "qxHalvek", "x", 1);
   OpenLibrary("qxnosuchlibrary.dll", &library, status);
-  EXPECT_EQ(status.code, -52005);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_PARAMETER);
 }
 
 TEST(LibraryLoading, NothingHappensOnARecordThatHoldsAnError) {
@@ -137,7 +137,7 @@ TEST(TextConversion, InvalidUtf8IsRefusedAndTheOutputKept) {
   tStatus status = FreshStatus();
   std::wstring wide = L"kept";
   ToWide("bad \xC3\x28 sequence", wide, kCodePageUtf8, status);
-  EXPECT_EQ(status.code, -313325);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
   EXPECT_STREQ(status.file, "pxidrivertools\\StringUtil");
   EXPECT_EQ(wide, L"kept");
 }
@@ -147,7 +147,7 @@ TEST(TextConversion, ALoneSurrogateIsRefused) {
   const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
   std::string narrow = "kept";
   ToNarrow(lone, narrow, status);
-  EXPECT_EQ(status.code, -313325);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
   EXPECT_EQ(narrow, "kept");
 }
 

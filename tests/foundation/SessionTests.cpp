@@ -102,8 +102,8 @@ TEST_F(Sessions, DefaultDeviceOperationsAreNotImplemented) {
   const uint32_t handle = Open("TESTD");
   double d = 0;
   uint64_t u64 = 0;
-  EXPECT_EQ(QxHalvek_GetAttributeD64(handle, 0x5003, &d), QXHALVEK_ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(QxHalvek_GetAttributeU64(handle, 0x3000, &u64), QXHALVEK_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(QxHalvek_GetAttributeD64(handle, QXHALVEK_ATTR_SENSOR_TEMPERATURE, &d), QXHALVEK_ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(QxHalvek_GetAttributeU64(handle, QXHALVEK_ATTR_TOTAL_VISIBLE_MEMORY, &u64), QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(QxHalvek_SetIndexedAttributeD64(handle, 1, 0, 1.0), QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(QxHalvek_SetIndexedAttributeU64(handle, 1, 0, 1), QXHALVEK_ERROR_NOT_SUPPORTED);
   EXPECT_EQ(QxHalvek_SetIndexedAttributeSTR(handle, 1, 0, "x"), QXHALVEK_ERROR_NOT_SUPPORTED);
@@ -191,10 +191,11 @@ TEST_P(StringProtocol, WritesTheTextOnlyWhenItFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StringProtocol,
-                         testing::Values(tStringCase{10, 11, 0, 11}, tStringCase{10, 10, -25005, 11},
-                                         tStringCase{10, 0, -25005, 11}, tStringCase{0, 1, 0, 1},
-                                         tStringCase{0, 0, -25005, 1}, tStringCase{300, 301, 0, 301},
-                                         tStringCase{10, 64, 0, 64}));
+                         testing::Values(tStringCase{10, 11, 0, 11},
+                                         tStringCase{10, 10, QXHALVEK_ERROR_BUFFER_TOO_SMALL, 11},
+                                         tStringCase{10, 0, QXHALVEK_ERROR_BUFFER_TOO_SMALL, 11},
+                                         tStringCase{0, 1, 0, 1}, tStringCase{0, 0, QXHALVEK_ERROR_BUFFER_TOO_SMALL, 1},
+                                         tStringCase{300, 301, 0, 301}, tStringCase{10, 64, 0, 64}));
 
 TEST_F(Sessions, AFailingStringGetterWritesNothing) {
   const uint32_t handle = Open("TESTF");

@@ -70,8 +70,8 @@ TEST(Status, ShortRecordReceivesCodesButItsTextsAreNeverTouched) {
   std::memset(&status, 0x5A, sizeof status);
   status.size = 8;
   status.code = 0;
-  Store(status, -25004, "file", 9);
-  EXPECT_EQ(status.code, -25004);
+  Store(status, QXHALVEK_ERROR_INVALID_ARGUMENT, "file", 9);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(static_cast<unsigned char>(status.component[0]), 0x5A);
   ClearStatus(status);
   EXPECT_EQ(status.code, 0);
@@ -80,12 +80,12 @@ TEST(Status, ShortRecordReceivesCodesButItsTextsAreNeverTouched) {
 
 TEST(Status, MergeCopiesCodeTextsAndExtension) {
   tStatus source = FreshStatus();
-  Store(source, -313316, "pxidrivertools\\inifile\\cIniFile", 77);
+  Store(source, QXHALVEK_ERROR_FILE_UNREADABLE, "pxidrivertools\\inifile\\cIniFile", 77);
   source.extension[20] = 9;
   tStatus destination = FreshStatus();
   Store(destination, 24900);
   EXPECT_TRUE(MergeStatus(destination, source));
-  EXPECT_EQ(destination.code, -313316);
+  EXPECT_EQ(destination.code, QXHALVEK_ERROR_FILE_UNREADABLE);
   EXPECT_STREQ(destination.file, "pxidrivertools\\inifile\\cIniFile");
   EXPECT_EQ(destination.line, 77u);
   EXPECT_EQ(destination.extension[20], 9);
@@ -101,10 +101,10 @@ TEST(Status, MergeOfAClearSourceLeavesAWarning) {
 TEST(Status, MergeFromAShortSourceStoresEmptyTexts) {
   tStatus source = FreshStatus();
   source.size = 8;
-  source.code = -52005;
+  source.code = QXHALVEK_ERROR_INVALID_PARAMETER;
   tStatus destination = FreshStatus();
   EXPECT_TRUE(MergeStatus(destination, source));
-  EXPECT_EQ(destination.code, -52005);
+  EXPECT_EQ(destination.code, QXHALVEK_ERROR_INVALID_PARAMETER);
   EXPECT_STREQ(destination.component, "");
   EXPECT_STREQ(destination.file, "");
   EXPECT_EQ(destination.line, 0u);
@@ -148,7 +148,7 @@ TEST(Status, NewWithStatusReplacesAWarningWhenMemoryRunsOut) {
   tStatus status = FreshStatus();
   Store(status, 24900);
   EXPECT_EQ(NewWithStatus(SIZE_MAX / 2, status), nullptr);
-  EXPECT_EQ(status.code, -52000);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_OUT_OF_MEMORY);
   EXPECT_STREQ(status.file, "pxidrivertools\\StatusChainedAllocators");
   EXPECT_STREQ(status.component, "qxHalvek");
 }

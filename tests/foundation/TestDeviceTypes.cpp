@@ -46,7 +46,7 @@ class tTestDevice : public iDevice {
         return;
       case kTestWarningU32:
         *value = 7;
-        QX_RECORD(status, 24900);
+        QX_RECORD(status, QXHALVEK_WARNING_CHASSIS_NAME_SKIPPED);
         return;
       case kTestBlocking:
         if (gBlockingHook) gBlockingHook();
@@ -59,14 +59,14 @@ class tTestDevice : public iDevice {
         *value = stored_;
         return;
       default:
-        QX_RECORD(status, -25001);
+        QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
     }
   }
 
   void SetU32(uint32_t attributeId, uint32_t, const uint32_t* value, tStatus& status) override {
     if (nQXHALVEK100::HoldsError(status)) return;
     if (attributeId != kTestSetU32) {
-      QX_RECORD(status, -25001);
+      QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
       return;
     }
     stored_ = *value;
@@ -75,7 +75,7 @@ class tTestDevice : public iDevice {
   void GetSTR(uint32_t attributeId, uint32_t index, std::string& value, tStatus& status) override {
     if (nQXHALVEK100::HoldsError(status)) return;
     if (attributeId != kTestText || index == 0xFFFF) {
-      QX_RECORD(status, -25001);
+      QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
       return;
     }
     value.clear();
@@ -97,7 +97,7 @@ class tTestDevice : public iDevice {
 
 iDevice* CreateTestDevice(const char* name, uint32_t openOptions, tStatus& status) {
   if (!StartsWith(name, "TEST")) {
-    QX_RECORD(status, -25002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
   if (StartsWith(name, "TESTGATE") && gGateHook) gGateHook(tGateStep::kCreate);
@@ -106,26 +106,27 @@ iDevice* CreateTestDevice(const char* name, uint32_t openOptions, tStatus& statu
 
 iDevice* CreateWarningDevice(const char* name, uint32_t openOptions, tStatus& status) {
   if (!StartsWith(name, "WARN")) {
-    QX_RECORD(status, -25002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
-  QX_RECORD(status, 24905);
+  QX_RECORD(status, QXHALVEK_WARNING_CHASSIS_CMC_SKIPPED);
   return new tTestDevice(name, openOptions);
 }
 
 iDevice* CreateNothing(const char* name, uint32_t, tStatus& status) {
-  if (!StartsWith(name, "NULL")) QX_RECORD(status, -25002);
+  if (!StartsWith(name, "NULL")) QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
   return nullptr;
 }
 
 iDevice* CreateFailing(const char* name, uint32_t, tStatus& status) {
-  QX_RECORD(status, StartsWith(name, "FAIL") ? -25000 : -25002);
+  QX_RECORD(status,
+            StartsWith(name, "FAIL") ? QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA : QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
   return nullptr;
 }
 
 iDevice* CreateShadowed(const char* name, uint32_t openOptions, tStatus& status) {
   if (!StartsWith(name, "SHADOWED")) {
-    QX_RECORD(status, -25002);
+    QX_RECORD(status, QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE);
     return nullptr;
   }
   return new tTestDevice(name, openOptions);
@@ -133,7 +134,7 @@ iDevice* CreateShadowed(const char* name, uint32_t openOptions, tStatus& status)
 
 iDevice* CreateShadowing(const char*, uint32_t, tStatus& status) {
   ++gShadowedTypeCalls;  // never asked: its priority is taken by the earlier record
-  QX_RECORD(status, -25000);
+  QX_RECORD(status, QXHALVEK_ERROR_UNUSABLE_HARDWARE_DATA);
   return nullptr;
 }
 

@@ -25,11 +25,11 @@ TEST_F(ChassisRecords, DriverDescriptionNeedsVendorAndModelWithExactNames) {
     int32_t code;
   } cases[] = {
       {"[Chassis]\nVendor=Quovix\nModel=QX-1085\n", 0},
-      {"[Chassis]\nModel=QX-1085\n", -313322},
-      {"[Chassis]\nVendor=Quovix\n", -313322},
-      {"[chassis]\nVendor=Quovix\nModel=QX-1085\n", -313322},
-      {"[Chassis]\nvendor=Quovix\nModel=QX-1085\n", -313322},
-      {"", -313322},
+      {"[Chassis]\nModel=QX-1085\n", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"[Chassis]\nVendor=Quovix\n", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"[chassis]\nVendor=Quovix\nModel=QX-1085\n", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"[Chassis]\nvendor=Quovix\nModel=QX-1085\n", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"", QXHALVEK_ERROR_INI_KEY_MISSING},
   };
   for (const auto& c : cases) {
     for (bool crlf : {true, false}) {
@@ -56,7 +56,7 @@ TEST_F(ChassisRecords, WidePathLoadParsesTheDescription) {
   iPxiDeviceIni& base = record;
   tStatus status = FreshStatus();
   base.Load(qxtest::Wide(bad).c_str(), 0, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   tStatus second = FreshStatus();
   base.Load(qxtest::Wide(good).c_str(), 0x100, second);
   EXPECT_EQ(second.code, 0);
@@ -100,7 +100,7 @@ TEST_F(ChassisRecords, ManagementControllerTypeIsExactAndCaseSensitive) {
   auto record = Load<cPxieChassisDriverDescIni>(DriverFile(""), status);
   uint32_t type = 77;
   record->GetCMCType(&type, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_EQ(type, 77u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ChassisRecords, PxisaDescriptionReadsVendorAndModelOnEveryCall) {
   EXPECT_EQ(status.code, 0);  // loads: only the timing key is looked at
   std::string vendor = "kept";
   record->GetVendor(vendor, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_EQ(vendor, "kept");
 }
 
@@ -171,7 +171,7 @@ TEST_F(ChassisRecords, AbsentFileFailsToLoad) {
     }
     tStatus status = FreshStatus();
     record->Load(folder_.File("absent.ini").c_str(), 0, status);
-    EXPECT_EQ(status.code, -313316);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_FILE_UNREADABLE);
   }
 }
 

@@ -91,17 +91,17 @@ TEST_F(ControllerRecords, Pxi1RejectedFiles) {
     const char* to;
     int32_t code;
   } cases[] = {
-      {"Type=Embedded", "Type=embedded", -313320},
-      {"Type=Embedded", "Type=Remote", -313320},
-      {"Type=Embedded", "", -313322},
-      {"Vendor=Quovix", "", -313322},
-      {"Model=QX-8110", "", -313322},
-      {"PCISlotPath=03,1F", "", -313322},
-      {"PCISlotPath=03,1F", "PCISlotPath=ZZ", -313325},
-      {"PCISlotPath=03,1F", "PCISlotPath=MR1A03", -313325},
-      {"PCISlotPath=03,1F", "PCISlotPath=03,1F\nIDSELList=2,x", -313323},
-      {"PCISlotPath=03,1F", "PCISlotPath=03,1F\nIDSELList=2\nIDSEL2=abc", -313320},
-      {"PCISlotPath=03,1F", "PCISlotPath=03,1F\nIDSELList=2\nIDSEL2=99999999999", -313320},
+      {"Type=Embedded", "Type=embedded", QXHALVEK_ERROR_BAD_VALUE},
+      {"Type=Embedded", "Type=Remote", QXHALVEK_ERROR_BAD_VALUE},
+      {"Type=Embedded", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Vendor=Quovix", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Model=QX-8110", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"PCISlotPath=03,1F", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"PCISlotPath=03,1F", "PCISlotPath=ZZ", QXHALVEK_ERROR_BAD_PATH_OR_TEXT},
+      {"PCISlotPath=03,1F", "PCISlotPath=MR1A03", QXHALVEK_ERROR_BAD_PATH_OR_TEXT},
+      {"PCISlotPath=03,1F", "PCISlotPath=03,1F\nIDSELList=2,x", QXHALVEK_ERROR_INI_BAD_FORM},
+      {"PCISlotPath=03,1F", "PCISlotPath=03,1F\nIDSELList=2\nIDSEL2=abc", QXHALVEK_ERROR_BAD_VALUE},
+      {"PCISlotPath=03,1F", "PCISlotPath=03,1F\nIDSELList=2\nIDSEL2=99999999999", QXHALVEK_ERROR_BAD_VALUE},
   };
   for (const auto& c : cases) {
     std::string text = kMinimalPxi1;
@@ -131,7 +131,7 @@ TEST_F(ControllerRecords, Pxi1IdselIndexesOutsideTheTableAreIgnored) {
                                                      "IDSEL-1=1\nIDSEL32=2\nIDSEL1000=3\n"
                                                      "IDSEL0=-1\nIDSEL31=0x5\nIDSEL9=265\n",
                                                  status);
-  ASSERT_EQ(status.code, -313320);  // IDSEL31 is not decimal
+  ASSERT_EQ(status.code, QXHALVEK_ERROR_BAD_VALUE);  // IDSEL31 is not decimal
   tStatus second = FreshStatus();
   record = Load<cPxi1EmbeddedControllerIni>(std::string(kMinimalPxi1) +
                                                 "IDSELList=-1,32,1000,-2147483648,2147483647,0,31,3,9\n"
@@ -155,11 +155,11 @@ TEST_F(ControllerRecords, TemperatureChecksumAndCpuNameReportMissingKeys) {
   bool crc = true;
   record->SupportsTempCRC(&crc, status);
   EXPECT_FALSE(crc);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   tStatus name = FreshStatus();
   std::string cpu = "kept";
   record->GetCpuName(cpu, name);
-  EXPECT_EQ(name.code, -313322);
+  EXPECT_EQ(name.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_EQ(cpu, "kept");
 }
 
@@ -167,7 +167,7 @@ TEST_F(ControllerRecords, TemperatureChecksumIsFalseForZeroOrBadValues) {
   const struct {
     const char* value;
     int32_t code;
-  } cases[] = {{"0", 0}, {"-1", -313320}, {"Yes", -313320}};
+  } cases[] = {{"0", 0}, {"-1", QXHALVEK_ERROR_BAD_VALUE}, {"Yes", QXHALVEK_ERROR_BAD_VALUE}};
   for (const auto& c : cases) {
     tStatus loaded = FreshStatus();
     auto record = Load<cPxieEmbeddedControllerIni>(
@@ -219,12 +219,12 @@ TEST_F(ControllerRecords, PxieModuleRejectedFiles) {
     const char* from;
     const char* to;
     int32_t code;
-  } cases[] = {{"ModuleStyle=Embedded", "ModuleStyle=Remote", -313320},
-               {"ModuleStyle=Embedded", "ModuleStyle=EMBEDDED", -313320},
-               {"ModuleStyle=Embedded", "", -313322},
-               {"Vendor=Quovix", "", -313322},
-               {"Model=QX-8135", "", -313322},
-               {"[ModuleId]", "[Moduleid]", -313322}};
+  } cases[] = {{"ModuleStyle=Embedded", "ModuleStyle=Remote", QXHALVEK_ERROR_BAD_VALUE},
+               {"ModuleStyle=Embedded", "ModuleStyle=EMBEDDED", QXHALVEK_ERROR_BAD_VALUE},
+               {"ModuleStyle=Embedded", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+               {"Vendor=Quovix", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+               {"Model=QX-8135", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+               {"[ModuleId]", "[Moduleid]", QXHALVEK_ERROR_INI_KEY_MISSING}};
   for (const auto& c : cases) {
     std::string text = kPxieModule;
     text.replace(text.find(c.from), std::string(c.from).size(), c.to);
@@ -239,10 +239,10 @@ TEST_F(ControllerRecords, PxieModuleRejectedFiles) {
 TEST_F(ControllerRecords, OptionalKeysNeverHideARequiredKeyError) {
   tStatus status = FreshStatus();
   auto record = Load<cPxieEmbeddedControllerIni>("[ModuleParams]\nModuleStyle=Embedded\n[ModuleId]\nVendor=V\n", status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   tStatus pxi1 = FreshStatus();
   auto other = Load<cPxi1EmbeddedControllerIni>("[Controller]\nType=Embedded\nVendor=V\nModel=M\n", pxi1);
-  EXPECT_EQ(pxi1.code, -313322);
+  EXPECT_EQ(pxi1.code, QXHALVEK_ERROR_INI_KEY_MISSING);
 }
 
 }  // namespace

@@ -107,17 +107,17 @@ TEST_P(DescriptionFixtures, TextInMemoryLoadsAsTheFileDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DescriptionFixtures,
     testing::Values(
-        tFixtureCase{"PxieChassisDriver_Crlf.ini", Make<cPxieChassisDriverDescIni>(), "Quovix", "QX-1085 Chassis",
-                     true, nullptr, 0},
+        tFixtureCase{"PxieChassisDriver_Crlf.ini", Make<cPxieChassisDriverDescIni>(), "Quovix", "QX-1085 Chassis", true,
+                     nullptr, 0},
         tFixtureCase{"PxisaChassis_Lf.ini", Make<cChassisDescIni>(), "Other Maker", "PXI-6 Chassis", true, nullptr, 0},
         tFixtureCase{"Pxi1Controller_Crlf.ini", Make<cPxi1EmbeddedControllerIni>(), "Quovix", "QX-8110", true,
-                     Make<cPxi1RemoteControllerIni>(), -313320},
+                     Make<cPxi1RemoteControllerIni>(), QXHALVEK_ERROR_BAD_VALUE},
         tFixtureCase{"PxieController_Lf.ini", Make<cPxieEmbeddedControllerIni>(), "Quovix", "QX-8135", true,
-                     Make<cPxieRemoteControllerIni>(), -313325},
+                     Make<cPxieRemoteControllerIni>(), QXHALVEK_ERROR_BAD_PATH_OR_TEXT},
         tFixtureCase{"Pxi1RemoteController_Crlf.ini", Make<cPxi1RemoteControllerIni>(), "Quovix", "QX-8336", false,
-                     Make<cPxi1EmbeddedControllerIni>(), -313320},
+                     Make<cPxi1EmbeddedControllerIni>(), QXHALVEK_ERROR_BAD_VALUE},
         tFixtureCase{"PxieRemoteController_Lf.ini", Make<cPxieRemoteControllerIni>(), "Quovix", "QX-8360", false,
-                     Make<cPxieEmbeddedControllerIni>(), -313320},
+                     Make<cPxieEmbeddedControllerIni>(), QXHALVEK_ERROR_BAD_VALUE},
         tFixtureCase{"UpstreamCard_Crlf.ini", Make<cPxiUpstreamVexoIni>(), "Quovix", "QX-8361", false, nullptr, 0}));
 
 TEST(DescriptionFixtureContent, ChassisDriverValuesForTheChassisDevices) {

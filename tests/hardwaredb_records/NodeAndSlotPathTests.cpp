@@ -67,21 +67,23 @@ TEST_F(ComponentNodes, RejectedSections) {
     const char* keys;
     int32_t code;
   } cases[] = {
-      {"Type=device\nManufCode=1\nModelCode=2", -313320},
-      {"ManufCode=1\nModelCode=2", -313322},
-      {"Type=Device\nManufCode=10000\nModelCode=2", -313320},
-      {"Type=Device\nManufCode=1\nModelCode=10000", -313320},
-      {"Type=Device\nModelCode=2", -313322},
-      {"Type=Device\nManufCode=zz\nModelCode=2", -313323},
-      {"Type=Device\nManufCode=1\nModelCode=2\nSubsystemManufCode=3", -313322},
-      {"Type=Device\nManufCode=1\nModelCode=2\nSubsystemManufCode=10000\nSubsystemModelCode=1", -313320},
-      {"Type=InternalBridge\nManufCode=1\nModelCode=2", -313322},
-      {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=1,x", -313323},
-      {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=7", -313322},
-      {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=7\n[FDevice7]\nFunctionList=1", -313322},
+      {"Type=device\nManufCode=1\nModelCode=2", QXHALVEK_ERROR_BAD_VALUE},
+      {"ManufCode=1\nModelCode=2", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Type=Device\nManufCode=10000\nModelCode=2", QXHALVEK_ERROR_BAD_VALUE},
+      {"Type=Device\nManufCode=1\nModelCode=10000", QXHALVEK_ERROR_BAD_VALUE},
+      {"Type=Device\nModelCode=2", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Type=Device\nManufCode=zz\nModelCode=2", QXHALVEK_ERROR_INI_BAD_FORM},
+      {"Type=Device\nManufCode=1\nModelCode=2\nSubsystemManufCode=3", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Type=Device\nManufCode=1\nModelCode=2\nSubsystemManufCode=10000\nSubsystemModelCode=1",
+       QXHALVEK_ERROR_BAD_VALUE},
+      {"Type=InternalBridge\nManufCode=1\nModelCode=2", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=1,x", QXHALVEK_ERROR_INI_BAD_FORM},
+      {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=7", QXHALVEK_ERROR_INI_KEY_MISSING},
+      {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=7\n[FDevice7]\nFunctionList=1",
+       QXHALVEK_ERROR_INI_KEY_MISSING},
       {"Type=InternalBridge\nManufCode=1\nModelCode=2\nDeviceList=7\n[FDevice7]\nFunctionList=1\n"
        "[FDevice7Function1]\nType=Device\nManufCode=1",
-       -313322},
+       QXHALVEK_ERROR_INI_KEY_MISSING},
   };
   for (const auto& c : cases) {
     cVexoComponentNode node;
@@ -133,7 +135,7 @@ TEST_F(ComponentNodes, RepeatedListsCannotGrowTheTreeWithoutBound) {
   }
   text += "[" + section + "]\nType=Device\nManufCode=1\nModelCode=2\n";
   cVexoComponentNode node;
-  EXPECT_EQ(Parse(text, node), -313320);
+  EXPECT_EQ(Parse(text, node), QXHALVEK_ERROR_BAD_VALUE);
 }
 
 TEST_F(ComponentNodes, NestingDeeperThanTheBudgetAllowsFails) {
@@ -150,11 +152,11 @@ TEST_F(ComponentNodes, NestingDeeperThanTheBudgetAllowsFails) {
   tVexoNodeBudget tooShallow;
   tooShallow.depthLeft = 2;
   cVexoComponentNode deeper;
-  EXPECT_EQ(Parse(text, deeper, &tooShallow), -313320);
+  EXPECT_EQ(Parse(text, deeper, &tooShallow), QXHALVEK_ERROR_BAD_VALUE);
   tVexoNodeBudget twoNodes;
   twoNodes.nodesLeft = 2;
   cVexoComponentNode larger;
-  EXPECT_EQ(Parse(text, larger, &twoNodes), -313320);
+  EXPECT_EQ(Parse(text, larger, &twoNodes), QXHALVEK_ERROR_BAD_VALUE);
 }
 
 struct tSlotPathCase {
@@ -193,26 +195,29 @@ TEST_P(SlotPaths, Parse) {
 INSTANTIATE_TEST_SUITE_P(Table, SlotPaths,
                          testing::Values(tSlotPathCase{"MR1A:03,1F", 0, 0x1A, {0x03, 0x1F}},
                                          tSlotPathCase{"03,1F", 0, 0, {0x03, 0x1F}},
-                                         tSlotPathCase{"mr1a:03", -313325, 0, {}},
+                                         tSlotPathCase{"mr1a:03", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
                                          tSlotPathCase{"MRff:0a,0B", 0, 0xFF, {0x0A, 0x0B}},
                                          tSlotPathCase{"", 0, 0, {}}, tSlotPathCase{"MR1A:", 0, 0x1A, {}},
                                          tSlotPathCase{"1,02", 0, 0, {0x01}}, tSlotPathCase{"03,1F,", 0, 0, {3, 0x1F}},
                                          tSlotPathCase{"03;1F", 0, 0, {3}}, tSlotPathCase{"0311", 0, 0, {3}},
                                          tSlotPathCase{"3", 0, 0, {3}}, tSlotPathCase{"03,", 0, 0, {3}},
-                                         tSlotPathCase{"zz", -313325, 0, {}}, tSlotPathCase{",03", -313325, 0, {}},
-                                         tSlotPathCase{"03,zz", -313325, 0, {}},
-                                         tSlotPathCase{" 03", -313325, 0, {}}, tSlotPathCase{"M", -313325, 0, {}},
-                                         tSlotPathCase{"MR", -313325, 0, {}}, tSlotPathCase{"MR1", -313325, 0, {}},
-                                         tSlotPathCase{"MR1A", -313325, 0, {}},
-                                         tSlotPathCase{"MR1A03,1F", -313325, 0, {}},
-                                         tSlotPathCase{"MR1:03", -313325, 0, {}},
-                                         tSlotPathCase{"MRZZ:03", -313325, 0, {}}));
+                                         tSlotPathCase{"zz", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{",03", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"03,zz", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{" 03", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"M", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"MR", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"MR1", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"MR1A", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"MR1A03,1F", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"MR1:03", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}},
+                                         tSlotPathCase{"MRZZ:03", QXHALVEK_ERROR_BAD_PATH_OR_TEXT, 0, {}}));
 
 TEST(SlotPath, NullTextAndEarlierErrors) {
   cSlotPath path;
   tStatus status = FreshStatus();
   path.ParseSlotPath(nullptr, status);
-  EXPECT_EQ(status.code, -313325);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
   EXPECT_STREQ(status.file, "slotpath\\cSlotPath");
   tStatus parsed = FreshStatus();
   path.ParseSlotPath("04", parsed);

@@ -50,7 +50,7 @@ TEST_F(VexoRecords, RemoteControllerReadsFunctionsFromTheSectionItsTypeNames) {
   text.replace(text.find("[Bridge]"), 8, "[ComplexBridge]");
   tStatus status = FreshStatus();
   auto record = Load<cPxi1RemoteControllerIni>(text, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
 }
 
 TEST_F(VexoRecords, RemoteControllerYesNoKeysAndRejections) {
@@ -62,12 +62,12 @@ TEST_F(VexoRecords, RemoteControllerYesNoKeysAndRejections) {
   } cases[] = {
       {"Bridge", "", 0, false},
       {"Bridge", "RequireUserID=No", 0, false},
-      {"Bridge", "RequireUserID=yes", -313323, false},
-      {"Bridge", "Integrated=YES", -313323, false},
-      {"Bridge", "Integrated=no", -313323, false},
-      {"Bridge", "Integrated=\"\"", -313323, false},
-      {"bridge", "", -313320, false},
-      {"Embedded", "", -313320, false},
+      {"Bridge", "RequireUserID=yes", QXHALVEK_ERROR_INI_BAD_FORM, false},
+      {"Bridge", "Integrated=YES", QXHALVEK_ERROR_INI_BAD_FORM, false},
+      {"Bridge", "Integrated=no", QXHALVEK_ERROR_INI_BAD_FORM, false},
+      {"Bridge", "Integrated=\"\"", QXHALVEK_ERROR_INI_BAD_FORM, false},
+      {"bridge", "", QXHALVEK_ERROR_BAD_VALUE, false},
+      {"Embedded", "", QXHALVEK_ERROR_BAD_VALUE, false},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();
@@ -84,7 +84,7 @@ TEST_F(VexoRecords, RemoteControllerYesNoKeysAndRejections) {
     text.erase(text.find(required), std::string(required).size());
     tStatus status = FreshStatus();
     auto record = Load<cPxi1RemoteControllerIni>(text, status);
-    EXPECT_EQ(status.code, -313322) << required;
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING) << required;
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(VexoRecords, MissingYesNoKeyResetsOnlyItsOwnCode) {
   std::string text = RemoteController("Bridge", "");
   text.erase(text.find("Vendor=Quovix\n"), 14);
   record = Load<cPxi1RemoteControllerIni>(text, missingVendor);
-  EXPECT_EQ(missingVendor.code, -313322);
+  EXPECT_EQ(missingVendor.code, QXHALVEK_ERROR_INI_KEY_MISSING);
 }
 
 constexpr char kPxieRemote[] =
@@ -128,12 +128,12 @@ TEST_F(VexoRecords, PxieRemoteModuleLoadsOnlyWhenRemote) {
     const char* to;
     int32_t code;
   } cases[] = {{"", "", 0},
-               {"ModuleStyle=Remote", "ModuleStyle=Embedded", -313325},
-               {"ModuleStyle=Remote", "ModuleStyle=remote", -313325},
-               {"ModuleStyle=Remote", "", -313322},
-               {"Vendor=Quovix", "", -313322},
-               {"PossibleLinkTypes=Copper", "", -313322},
-               {"PossibleLinkTypes=Copper", "PossibleLinkTypes=Copper\nIntegrated=Maybe", -313323}};
+               {"ModuleStyle=Remote", "ModuleStyle=Embedded", QXHALVEK_ERROR_BAD_PATH_OR_TEXT},
+               {"ModuleStyle=Remote", "ModuleStyle=remote", QXHALVEK_ERROR_BAD_PATH_OR_TEXT},
+               {"ModuleStyle=Remote", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+               {"Vendor=Quovix", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+               {"PossibleLinkTypes=Copper", "", QXHALVEK_ERROR_INI_KEY_MISSING},
+               {"PossibleLinkTypes=Copper", "PossibleLinkTypes=Copper\nIntegrated=Maybe", QXHALVEK_ERROR_INI_BAD_FORM}};
   for (const auto& c : cases) {
     std::string text = kPxieRemote;
     if (*c.from != '\0') text.replace(text.find(c.from), std::string(c.from).size(), c.to);
@@ -161,12 +161,12 @@ TEST_F(VexoRecords, UpstreamCardInterfaceDepthAndImplicitDownstream) {
       {UpstreamCard("InterfaceToHost=PXIe\nTopologyDepth=x") + kBridge, 0, 0, 1},  // not read
       {UpstreamCard("InterfaceToHost=PXI1\nTopologyDepth=3") + kBridge, 0, 3, 1},
       {UpstreamCard("InterfaceToHost=Other\nDownstreamImplicit=Yes\nIsController=Yes"), 0, 0, 0},
-      {UpstreamCard("InterfaceToHost=PXI1") + kBridge, -313322, 0, 0},
-      {UpstreamCard("InterfaceToHost=PXI1\nTopologyDepth=x") + kBridge, -313320, 0, 0},
-      {UpstreamCard("InterfaceToHost=PXIe"), -313322, 0, 0},  // no [Bridge]
-      {UpstreamCard("DownstreamImplicit=Yes"), -313322, 0, 0},
-      {UpstreamCard("InterfaceToHost=PXIe\nDownstreamImplicit=True"), -313323, 0, 0},
-      {UpstreamCard("InterfaceToHost=PXIe\nIsController=no") + kBridge, -313323, 0, 0},
+      {UpstreamCard("InterfaceToHost=PXI1") + kBridge, QXHALVEK_ERROR_INI_KEY_MISSING, 0, 0},
+      {UpstreamCard("InterfaceToHost=PXI1\nTopologyDepth=x") + kBridge, QXHALVEK_ERROR_BAD_VALUE, 0, 0},
+      {UpstreamCard("InterfaceToHost=PXIe"), QXHALVEK_ERROR_INI_KEY_MISSING, 0, 0},  // no [Bridge]
+      {UpstreamCard("DownstreamImplicit=Yes"), QXHALVEK_ERROR_INI_KEY_MISSING, 0, 0},
+      {UpstreamCard("InterfaceToHost=PXIe\nDownstreamImplicit=True"), QXHALVEK_ERROR_INI_BAD_FORM, 0, 0},
+      {UpstreamCard("InterfaceToHost=PXIe\nIsController=no") + kBridge, QXHALVEK_ERROR_INI_BAD_FORM, 0, 0},
   };
   for (const auto& c : cases) {
     tStatus status = FreshStatus();

@@ -53,7 +53,7 @@ TEST_F(IniFileTest, NullOrEmptyPathIsRefused) {
       } else {
         ini.Load(empty ? "" : static_cast<const char*>(nullptr), 0, status);
       }
-      EXPECT_EQ(status.code, -313315);
+      EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_EMPTY_PATH);
       EXPECT_STREQ(status.file, "pxidrivertools\\inifile\\cIniFile");
       EXPECT_STREQ(status.component, "qxHalvek");
       EXPECT_FALSE(ini.IsLoaded());
@@ -64,19 +64,19 @@ TEST_F(IniFileTest, NullOrEmptyPathIsRefused) {
 TEST_F(IniFileTest, AbsentFileFailsButLeavesAnEmptyParserAttached) {
   tStatus status = FreshStatus();
   ini_.Load(folder_.File("absent.ini").c_str(), 0, status);
-  EXPECT_EQ(status.code, -313316);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_FILE_UNREADABLE);
   ASSERT_TRUE(ini_.IsLoaded());
   tStatus read = FreshStatus();
   std::string out = "untouched";
   ini_.GetString("Any", "Key", out, read);
-  EXPECT_EQ(read.code, -313322);
+  EXPECT_EQ(read.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_EQ(out, "untouched");
 }
 
 TEST_F(IniFileTest, RefusedEncodingRecordsTheParseFailure) {
   tStatus status = FreshStatus();
   ini_.Load(Write("\xFF\xFE[S]\r\nK=v\r\n").c_str(), 0, status);
-  EXPECT_EQ(status.code, -313316);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_FILE_UNREADABLE);
 }
 
 TEST_F(IniFileTest, LoadKeepsThePathsAndFlagsAndAReloadReplacesTheContent) {
@@ -122,7 +122,7 @@ TEST_F(IniFileTest, Utf8AndBackslashPathsReachTheFile) {
 TEST_F(IniFileTest, InvalidUtf8PathIsAConversionError) {
   tStatus status = FreshStatus();
   ini_.Load("bad\xC3(.ini", 0, status);
-  EXPECT_EQ(status.code, -313325);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
 }
 
 // Every reader on an object that was never loaded records -313317 and leaves
@@ -146,7 +146,7 @@ TEST_F(IniFileTest, ReadersOfAnUnloadedObjectRecordNotLoaded) {
   for (const auto& read : readers) {
     tStatus status = FreshStatus();
     read(status);
-    EXPECT_EQ(status.code, -313317);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_NOT_LOADED);
   }
   EXPECT_EQ(text, "t");
   EXPECT_EQ(u, 7u);
@@ -196,13 +196,13 @@ TEST_F(IniFileTest, StringAndNumberReaders) {
     int32_t code;
   };
   const tFailure failures[] = {
-      {[&](tStatus& s) { ini_.GetString("Values", "Missing", text, s); }, -313322},
-      {[&](tStatus& s) { ini_.GetString("Nowhere", "Text", text, s); }, -313322},
-      {[&](tStatus& s) { ini_.GetInt("Values", "EmptyQuotes", &i, s); }, -313322},
-      {[&](tStatus& s) { ini_.GetInt("Values", "Big", &i, s); }, -313320},
-      {[&](tStatus& s) { ini_.GetInt("Values", "Word", &i, s); }, -313320},
-      {[&](tStatus& s) { ini_.GetUInt("Values", "Number", &u, s); }, -313320},
-      {[&](tStatus& s) { ini_.GetUInt("Values", "Missing", &u, s); }, -313322},
+      {[&](tStatus& s) { ini_.GetString("Values", "Missing", text, s); }, QXHALVEK_ERROR_INI_KEY_MISSING},
+      {[&](tStatus& s) { ini_.GetString("Nowhere", "Text", text, s); }, QXHALVEK_ERROR_INI_KEY_MISSING},
+      {[&](tStatus& s) { ini_.GetInt("Values", "EmptyQuotes", &i, s); }, QXHALVEK_ERROR_INI_KEY_MISSING},
+      {[&](tStatus& s) { ini_.GetInt("Values", "Big", &i, s); }, QXHALVEK_ERROR_BAD_VALUE},
+      {[&](tStatus& s) { ini_.GetInt("Values", "Word", &i, s); }, QXHALVEK_ERROR_BAD_VALUE},
+      {[&](tStatus& s) { ini_.GetUInt("Values", "Number", &u, s); }, QXHALVEK_ERROR_BAD_VALUE},
+      {[&](tStatus& s) { ini_.GetUInt("Values", "Missing", &u, s); }, QXHALVEK_ERROR_INI_KEY_MISSING},
   };
   for (const tFailure& failure : failures) {
     tStatus local = FreshStatus();
@@ -223,7 +223,7 @@ TEST_F(IniFileTest, ErrorReplacesAWarningButNotTheReverse) {
   EXPECT_EQ(status.code, 313300);
   EXPECT_EQ(text, "hello\tworld");
   ini_.GetString("Values", "Missing", text, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_STREQ(status.file, "pxidrivertools\\inifile\\cIniFile");
 }
 
@@ -252,17 +252,18 @@ INSTANTIATE_TEST_SUITE_P(Table, IniFileHex,
                          testing::Values(tHexCase{"0x40", 0, 64}, tHexCase{"40", 0, 64}, tHexCase{"0X1f", 0, 31},
                                          tHexCase{"\"  ffff\"", 0, 0xFFFF}, tHexCase{"40zz", 0, 64},
                                          tHexCase{"FFFFFFFF", 0, 0xFFFFFFFFu}, tHexCase{"0x", 0, 0},
-                                         tHexCase{"\\n7", 0, 7}, tHexCase{"zz", -313323, 0},
-                                         tHexCase{"x1", -313323, 0}, tHexCase{"\"\"", -313323, 0},
-                                         tHexCase{"100000000", -313323, 0},
-                                         tHexCase{"0xFFFFFFFFFFFFFFFFFF", -313323, 0}));
+                                         tHexCase{"\\n7", 0, 7}, tHexCase{"zz", QXHALVEK_ERROR_INI_BAD_FORM, 0},
+                                         tHexCase{"x1", QXHALVEK_ERROR_INI_BAD_FORM, 0},
+                                         tHexCase{"\"\"", QXHALVEK_ERROR_INI_BAD_FORM, 0},
+                                         tHexCase{"100000000", QXHALVEK_ERROR_INI_BAD_FORM, 0},
+                                         tHexCase{"0xFFFFFFFFFFFFFFFFFF", QXHALVEK_ERROR_INI_BAD_FORM, 0}));
 
 TEST_F(IniFileTest, HexOfAMissingKeyKeepsTheMissingCode) {
   LoadValues(kValuesFile);
   tStatus status = FreshStatus();
   uint32_t number = 5;
   ini_.GetHex("Values", "Missing", &number, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_EQ(number, 5u);
 }
 
@@ -289,13 +290,15 @@ TEST_P(IniFileIntList, CutsAtCommasAndStopsAtTheFirstBadItem) {
   EXPECT_EQ(out, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IniFileIntList,
-    testing::Values(tIntListCase{"1,2,3", {1, 2, 3}, 0}, tIntListCase{"1,,3", {1}, -313323},
-                    tIntListCase{"1,2,", {1, 2}, 0}, tIntListCase{" 4, -5x,+6", {4, -5, 6}, 0},
-                    tIntListCase{"\"\"", {}, 0}, tIntListCase{",1", {}, -313323}, tIntListCase{"a", {}, -313323},
-                    tIntListCase{"7,2147483648", {7}, -313323},
-                    tIntListCase{"-2147483648,2147483647", {INT32_MIN, INT32_MAX}, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, IniFileIntList,
+                         testing::Values(tIntListCase{"1,2,3", {1, 2, 3}, 0},
+                                         tIntListCase{"1,,3", {1}, QXHALVEK_ERROR_INI_BAD_FORM},
+                                         tIntListCase{"1,2,", {1, 2}, 0}, tIntListCase{" 4, -5x,+6", {4, -5, 6}, 0},
+                                         tIntListCase{"\"\"", {}, 0},
+                                         tIntListCase{",1", {}, QXHALVEK_ERROR_INI_BAD_FORM},
+                                         tIntListCase{"a", {}, QXHALVEK_ERROR_INI_BAD_FORM},
+                                         tIntListCase{"7,2147483648", {7}, QXHALVEK_ERROR_INI_BAD_FORM},
+                                         tIntListCase{"-2147483648,2147483647", {INT32_MIN, INT32_MAX}, 0}));
 
 TEST_F(IniFileTest, StringListKeepsItemsAsTheyStand) {
   LoadValues(
@@ -323,7 +326,7 @@ TEST_F(IniFileTest, StringListKeepsItemsAsTheyStand) {
   tStatus status = FreshStatus();
   std::list<std::string> out;
   ini_.GetStringList("S", "Missing", out, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   EXPECT_TRUE(out.empty());
 }
 
@@ -332,7 +335,7 @@ TEST_F(IniFileTest, CaseSensitiveFlagMakesOtherLetterCaseMissing) {
   tStatus status = FreshStatus();
   std::string out;
   ini_.GetString("main", "Key", out, status);
-  EXPECT_EQ(status.code, -313322);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
   tStatus exact = FreshStatus();
   ini_.GetString("Main", "Key", out, exact);
   EXPECT_EQ(exact.code, 0);
@@ -397,7 +400,8 @@ TEST_F(IniFileTest, ConcurrentReadersEachGetTheirOwnValues) {
         int32_t number = -1;
         ini_.GetString(section.c_str(), "Value", value, status);
         ini_.GetInt(section.c_str(), "Number", &number, status);
-        if (value != expected[t] || number != t || status.code != 0 || other.code != (round % 2 == 0 ? 0 : -313322)) {
+        if (value != expected[t] || number != t || status.code != 0 ||
+            other.code != (round % 2 == 0 ? 0 : QXHALVEK_ERROR_INI_KEY_MISSING)) {
           ++wrong[t];
         }
       }

@@ -245,7 +245,7 @@ TEST_F(Utf16Fixture, ValueReaderMapsAMissingKeyOrValueToNotFound) {
     uint32_t type = 77;
     uint64_t size = 77;
     EXPECT_EQ(cRegistryHelper::ReadValue(key, L"Missing", cRegistryHelper::kAnyType, &type, &size, status), nullptr);
-    EXPECT_EQ(status.code, -52006);
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_FOUND);
     EXPECT_STREQ(status.file, "pxidrivertools\\registry\\user\\cRegistryHelper");
     EXPECT_STREQ(status.component, "qxHalvek");
   }
@@ -285,7 +285,7 @@ TEST_F(Utf8Fixture, ValueReaderRefusesAValueOfAnotherTypeThanAsked) {
                                          &size, status),
               nullptr)
         << name;
-    EXPECT_EQ(status.code, -52003) << name;
+    EXPECT_EQ(status.code, QXHALVEK_ERROR_GENERAL_FAILURE) << name;
     EXPECT_STREQ(status.file, "pxidrivertools\\registry\\user\\cRegistryHelper");
     EXPECT_EQ(size, 0u);
   }
@@ -309,10 +309,29 @@ std::ostream& operator<<(std::ostream& out, const tMappedError& c) {
 
 TEST(SystemErrorMap, RecordsTheCodeOfEachSystemError) {
   const tMappedError table[] = {
-      {0, 0},          {997, 52011},   {8, -52000},    {14, -52000},   {1450, -52000}, {50, -52002},   {1, -52002},
-      {31, -52003},    {1117, -52003}, {87, -52005},   {2, -52006},    {121, -52007},  {1359, -52008},
-      {5, -52009},     {21, -52010},   {1617, -52020}, {38, -52012},   {122, -52019},  {639, -52021},
-      {183, -52013},   {0xE0000204, -52006},           {3, -52003},    {234, -52003},
+      {0, 0},
+      {997, 52011},
+      {8, QXHALVEK_ERROR_OUT_OF_MEMORY},
+      {14, QXHALVEK_ERROR_OUT_OF_MEMORY},
+      {1450, QXHALVEK_ERROR_OUT_OF_MEMORY},
+      {50, QXHALVEK_ERROR_NOT_SUPPORTED},
+      {1, QXHALVEK_ERROR_NOT_SUPPORTED},
+      {31, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {1117, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {87, QXHALVEK_ERROR_INVALID_PARAMETER},
+      {2, QXHALVEK_ERROR_NOT_FOUND},
+      {121, QXHALVEK_ERROR_TIMEOUT},
+      {1359, QXHALVEK_ERROR_SYSTEM_SERVICE},
+      {5, QXHALVEK_ERROR_ACCESS_DENIED},
+      {21, QXHALVEK_ERROR_DEVICE_NOT_READY},
+      {1617, QXHALVEK_ERROR_DEVICE_REMOVED},
+      {38, QXHALVEK_ERROR_END_OF_FILE},
+      {122, QXHALVEK_ERROR_SYSTEM_BUFFER_TOO_SMALL},
+      {639, QXHALVEK_ERROR_INSUFFICIENT_POWER},
+      {183, QXHALVEK_ERROR_ALREADY_EXISTS},
+      {0xE0000204, QXHALVEK_ERROR_NOT_FOUND},
+      {3, QXHALVEK_ERROR_GENERAL_FAILURE},
+      {234, QXHALVEK_ERROR_GENERAL_FAILURE},
   };
   for (const tMappedError& entry : table) {
     SCOPED_TRACE(testing::Message() << entry);
@@ -329,7 +348,7 @@ TEST(SystemErrorMap, APendingWarningGivesWayToAnError) {
   tStatus status = FreshStatus();
   cRegistryHelper::RecordSystemError(997, status);
   cRegistryHelper::RecordSystemError(2, status);
-  EXPECT_EQ(status.code, -52006);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NOT_FOUND);
 }
 
 // ---- The registry file itself (POSIX) ---------------------------------------

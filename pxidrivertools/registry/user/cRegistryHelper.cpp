@@ -17,33 +17,33 @@ struct tErrorCode {
 };
 
 constexpr tErrorCode kErrorCodes[] = {
-    {997, 52011},          // ERROR_IO_PENDING (a warning)
-    {8, -52000},           // ERROR_NOT_ENOUGH_MEMORY
-    {14, -52000},          // ERROR_OUTOFMEMORY
-    {1450, -52000},        // ERROR_NO_SYSTEM_RESOURCES
-    {50, -52002},          // ERROR_NOT_SUPPORTED
-    {1, -52002},           // ERROR_INVALID_FUNCTION
-    {31, -52003},          // ERROR_GEN_FAILURE
-    {1117, -52003},        // ERROR_IO_DEVICE
-    {87, -52005},          // ERROR_INVALID_PARAMETER
-    {2, -52006},           // ERROR_FILE_NOT_FOUND
-    {121, -52007},         // ERROR_SEM_TIMEOUT
-    {1359, -52008},        // ERROR_INTERNAL_ERROR
-    {5, -52009},           // ERROR_ACCESS_DENIED
-    {21, -52010},          // ERROR_NOT_READY
-    {1617, -52020},        // ERROR_DEVICE_REMOVED
-    {38, -52012},          // ERROR_HANDLE_EOF
-    {122, -52019},         // ERROR_INSUFFICIENT_BUFFER
-    {639, -52021},         // ERROR_INSUFFICIENT_POWER
-    {183, -52013},         // ERROR_ALREADY_EXISTS
-    {0xE0000204, -52006},  // ERROR_KEY_DOES_NOT_EXIST (device installation)
+    {997, QXHALVEK_WARNING_OPERATION_PENDING},      // ERROR_IO_PENDING (a warning)
+    {8, QXHALVEK_ERROR_OUT_OF_MEMORY},              // ERROR_NOT_ENOUGH_MEMORY
+    {14, QXHALVEK_ERROR_OUT_OF_MEMORY},             // ERROR_OUTOFMEMORY
+    {1450, QXHALVEK_ERROR_OUT_OF_MEMORY},           // ERROR_NO_SYSTEM_RESOURCES
+    {50, QXHALVEK_ERROR_NOT_SUPPORTED},             // ERROR_NOT_SUPPORTED
+    {1, QXHALVEK_ERROR_NOT_SUPPORTED},              // ERROR_INVALID_FUNCTION
+    {31, QXHALVEK_ERROR_GENERAL_FAILURE},           // ERROR_GEN_FAILURE
+    {1117, QXHALVEK_ERROR_GENERAL_FAILURE},         // ERROR_IO_DEVICE
+    {87, QXHALVEK_ERROR_INVALID_PARAMETER},         // ERROR_INVALID_PARAMETER
+    {2, QXHALVEK_ERROR_NOT_FOUND},                  // ERROR_FILE_NOT_FOUND
+    {121, QXHALVEK_ERROR_TIMEOUT},                  // ERROR_SEM_TIMEOUT
+    {1359, QXHALVEK_ERROR_SYSTEM_SERVICE},          // ERROR_INTERNAL_ERROR
+    {5, QXHALVEK_ERROR_ACCESS_DENIED},              // ERROR_ACCESS_DENIED
+    {21, QXHALVEK_ERROR_DEVICE_NOT_READY},          // ERROR_NOT_READY
+    {1617, QXHALVEK_ERROR_DEVICE_REMOVED},          // ERROR_DEVICE_REMOVED
+    {38, QXHALVEK_ERROR_END_OF_FILE},               // ERROR_HANDLE_EOF
+    {122, QXHALVEK_ERROR_SYSTEM_BUFFER_TOO_SMALL},  // ERROR_INSUFFICIENT_BUFFER
+    {639, QXHALVEK_ERROR_INSUFFICIENT_POWER},       // ERROR_INSUFFICIENT_POWER
+    {183, QXHALVEK_ERROR_ALREADY_EXISTS},           // ERROR_ALREADY_EXISTS
+    {0xE0000204, QXHALVEK_ERROR_NOT_FOUND},         // ERROR_KEY_DOES_NOT_EXIST (device installation)
 };
 
 int32_t CodeOfSystemError(uint32_t systemError) {
   for (const tErrorCode& entry : kErrorCodes) {
     if (entry.systemError == systemError) return entry.code;
   }
-  return -52003;
+  return QXHALVEK_ERROR_GENERAL_FAILURE;
 }
 
 // The second read: the value into a buffer of the size the first read gave,
@@ -55,7 +55,7 @@ void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t 
   const size_t capacity = (wholeUnits + 1) * sizeof(wchar_t);
   auto* buffer = static_cast<unsigned char*>(::operator new(capacity, std::nothrow));
   if (buffer == nullptr) {
-    SetStatusCode(status, -52000, kComponentName, kMemorySourceFile, __LINE__);
+    SetStatusCode(status, QXHALVEK_ERROR_OUT_OF_MEMORY, kComponentName, kMemorySourceFile, __LINE__);
     return nullptr;
   }
   uint32_t valueType = 0;
@@ -66,7 +66,7 @@ void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t 
     if (error != 0) {
       cRegistryHelper::RecordSystemError(error, status);
     } else {
-      QX_RECORD(status, -52003);  // a value of another type than the caller reads
+      QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);  // a value of another type than the caller reads
     }
     ::operator delete(buffer);
     return nullptr;
