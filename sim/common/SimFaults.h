@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sim/common/SimCodes.h"
 #include "sim/common/SimExport.h"
 #include "sim/common/SimModel.h"
 
@@ -58,6 +60,50 @@ std::optional<tFault> InjectedFault(const tModel& model, const tCall& call);
 // How many times this process has called the entry point (whether a rule
 // fired or not).
 uint64_t CallCount(const char* entryPoint);
+
+// How an entry point answers with a fault, with a code of its own, or when
+// it could not complete (it ran out of memory): with the code itself. The
+// configuration stand-in also stores each as its last status.
+struct tPlainAnswer {
+  int32_t operator()(const tFault& fault) const { return fault.result; }
+  int32_t operator()(int32_t code) const { return code; }
+  int32_t InternalError() const noexcept { return kInternalError; }
+};
+
+// The prologue every entry point shares, so that nothing throws across the C
+// boundary: the call, as describe() gives it, is counted against the current
+// model's fault rules, and body(model, fault) answers, with the fault that
+// fired, if any.
+template <typename tDescribe, typename tBody, typename tAnswer = tPlainAnswer>
+int32_t Serve(tDescribe&& describe, tBody&& body, tAnswer&& answer = {}) noexcept {
+  try {
+    const std::shared_ptr<const tModel> model = CurrentModel();
+    const std::optional<tFault> fault = InjectedFault(*model, describe());
+    return body(*model, fault);
+  } catch (...) {
+    return answer.InternalError();
+  }
+}
+
+// The common case of Serve: a fault that fires is the answer, otherwise
+// body(model) is.
+template <typename tDescribe, typename tBody, typename tAnswer = tPlainAnswer>
+int32_t Answer(tDescribe&& describe, tBody&& body, tAnswer&& answer = {}) noexcept {
+  return Serve(
+      describe,
+      [&](const tModel& model, const std::optional<tFault>& fault) -> int32_t {
+        if (fault) return answer(*fault);
+        return body(model);
+      },
+      answer);
+}
+
+// An entry point that a stand-in offers because the library resolves it, but
+// that the library never calls: an injected fault, else kNotSupported.
+template <typename tAnswer = tPlainAnswer>
+int32_t Unsupported(const char* entryPoint, tAnswer&& answer = {}) noexcept {
+  return Answer([&] { return tCall(entryPoint); }, [&](const tModel&) { return answer(kNotSupported); }, answer);
+}
 
 }  // namespace qxsim
 

@@ -120,20 +120,22 @@ QXSIM_EXPORT_SMBUS_LOG()
 // The number of system modules of the vendor's model: the entry's "count"
 // (1 when it gives none), 0 for a model the plug-in does not know.
 QXSIM_EXPORT int32_t PXISA_SystemModule_GetCount(const char* vendor, const char* model, uint32_t* count) {
-  return qxsim::Guarded([&] {
-    const std::string vendorName = vendor != nullptr ? vendor : "";
-    const std::string modelName = model != nullptr ? model : "";
-    const auto current = qxsim::CurrentModel();
+  std::string vendorName;
+  std::string modelName;
+  const auto describe = [&] {
+    vendorName = vendor != nullptr ? vendor : "";
+    modelName = model != nullptr ? model : "";
+    return qxsim::tCall("PXISA_SystemModule_GetCount").With("vendor", vendorName).With("model", modelName);
+  };
+  return qxsim::Serve(describe, [&](const qxsim::tModel& current, const std::optional<qxsim::tFault>& fault) {
     int32_t result = qxsim::kSuccess;
-    const qxsim::tCall call =
-        qxsim::tCall("PXISA_SystemModule_GetCount").With("vendor", vendorName).With("model", modelName);
-    if (const auto fault = qxsim::InjectedFault(*current, call)) {
+    if (fault) {
       result = fault->result;
     } else if (vendor == nullptr || model == nullptr || count == nullptr) {
       result = qxsim::kInvalidArgument;
     } else {
       uint32_t modules = 0;
-      if (const tJson* entry = FindByModel(*current, vendorName, modelName)) {
+      if (const tJson* entry = FindByModel(current, vendorName, modelName)) {
         modules = 1;
         if (const tJson* given = qxsim::Member(*entry, "count")) qxsim::ToU32(*given, modules);
       }
@@ -150,22 +152,26 @@ QXSIM_EXPORT int32_t PXISA_SystemModule_SMBusOperation(const char* moduleField, 
                                                        uint32_t operation, uint32_t address, uint32_t command,
                                                        uint32_t, uint32_t, uint64_t, uint32_t* byteCount,
                                                        void* data) {
-  return qxsim::Guarded([&] {
-    const std::string module = moduleField != nullptr ? moduleField : "";
-    const std::string bus = busName != nullptr ? busName : "";
-    const auto current = qxsim::CurrentModel();
+  std::string module;
+  std::string bus;
+  const auto describe = [&] {
+    module = moduleField != nullptr ? moduleField : "";
+    bus = busName != nullptr ? busName : "";
+    return qxsim::tCall("PXISA_SystemModule_SMBusOperation")
+        .With("module", module)
+        .With("bus", bus)
+        .With("operation", operation)
+        .With("address", address)
+        .With("command", command);
+  };
+  return qxsim::Serve(describe, [&](const qxsim::tModel& current, const std::optional<qxsim::tFault>& fault) {
     int32_t result = qxsim::kSuccess;
-    if (const auto fault = qxsim::InjectedFault(*current, qxsim::tCall("PXISA_SystemModule_SMBusOperation")
-                                                              .With("module", module)
-                                                              .With("bus", bus)
-                                                              .With("operation", operation)
-                                                              .With("address", address)
-                                                              .With("command", command))) {
+    if (fault) {
       result = fault->result;
     } else if (moduleField == nullptr || busName == nullptr || byteCount == nullptr || data == nullptr ||
                address > 0xFF || command > 0xFF) {
       result = qxsim::kInvalidArgument;
-    } else if (FindByBus(*current, module, bus) == nullptr) {
+    } else if (FindByBus(current, module, bus) == nullptr) {
       result = qxsim::kNotFound;
     } else {
       tTransfer transfer;
@@ -174,7 +180,7 @@ QXSIM_EXPORT int32_t PXISA_SystemModule_SMBusOperation(const char* moduleField, 
                                                                : tTransfer::kReadByte;
       transfer.address = static_cast<uint8_t>(address);
       transfer.command = static_cast<uint8_t>(command);
-      result = Perform(*current, bus, operation, transfer, byteCount, data);
+      result = Perform(current, bus, operation, transfer, byteCount, data);
     }
     qxsim::smbus::AppendLog(bus + " " + OperationName(operation) + " " + Hex(address) + " " + Hex(command) + " -> " +
                             std::to_string(result));

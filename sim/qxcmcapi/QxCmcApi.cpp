@@ -167,28 +167,17 @@ qxsim::tCall AttributeCall(const char* entryPoint, uint64_t session, uint32_t at
   return call;
 }
 
-int32_t Unsupported(const char* entryPoint) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall(entryPoint))) return fault->result;
-    return qxsim::kNotSupported;
-  });
-}
 }  // namespace
 
 QXSIM_EXPORT_CALL_COUNTER()
 
 QXSIM_EXPORT int32_t QxCmcApi_OpenSession(const char* address, uint64_t* session) {
-  return qxsim::Guarded([&] {
-    if (address == nullptr || session == nullptr) return qxsim::kInvalidArgument;
-    *session = 0;
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("QxCmcApi_OpenSession").With("address", std::string(address)))) {
-      return fault->result;
-    }
+  if (address == nullptr || session == nullptr) return qxsim::kInvalidArgument;
+  *session = 0;
+  const auto describe = [&] { return qxsim::tCall("QxCmcApi_OpenSession").With("address", std::string(address)); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     std::string identity;
-    if (FindController(*model, address, identity) == nullptr) return qxsim::kUnreachable;
+    if (FindController(model, address, identity) == nullptr) return qxsim::kUnreachable;
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     *session = state.nextSession++;
@@ -198,12 +187,8 @@ QXSIM_EXPORT int32_t QxCmcApi_OpenSession(const char* address, uint64_t* session
 }
 
 QXSIM_EXPORT int32_t QxCmcApi_CloseSession(uint64_t session) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("QxCmcApi_CloseSession").With("session", session))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return qxsim::tCall("QxCmcApi_CloseSession").With("session", session); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel&) {
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.sessions.erase(session) != 0 ? qxsim::kSuccess : qxsim::kUnknownSession;
@@ -215,12 +200,11 @@ QXSIM_EXPORT int32_t QxCmcApi_CloseSession(uint64_t session) {
 // -313032, so the caller can ask again with the size written back.
 QXSIM_EXPORT int32_t QxCmcApi_GetAttributeString(uint64_t session, uint32_t attribute, uint32_t index, char* buffer,
                                                  uint32_t* size) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    const auto fault = qxsim::InjectedFault(*model, AttributeCall("QxCmcApi_GetAttributeString", session, attribute, index));
+  const auto describe = [&] { return AttributeCall("QxCmcApi_GetAttributeString", session, attribute, index); };
+  return qxsim::Serve(describe, [&](const qxsim::tModel& model, const std::optional<qxsim::tFault>& fault) {
     if (fault && fault->result != qxsim::kBufferTooSmall) return fault->result;
     if (size == nullptr) return qxsim::kInvalidArgument;
-    const tLookup lookup = Lookup(*model, session, attribute, index);
+    const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
     if (!lookup.value->is_string()) return qxsim::kWrongType;
     const std::string& text = lookup.value->get_ref<const std::string&>();
@@ -232,14 +216,10 @@ QXSIM_EXPORT int32_t QxCmcApi_GetAttributeString(uint64_t session, uint32_t attr
 }
 
 QXSIM_EXPORT int32_t QxCmcApi_GetAttributeD64(uint64_t session, uint32_t attribute, uint32_t index, double* value) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, AttributeCall("QxCmcApi_GetAttributeD64", session, attribute, index))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return AttributeCall("QxCmcApi_GetAttributeD64", session, attribute, index); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     if (value == nullptr) return qxsim::kInvalidArgument;
-    const tLookup lookup = Lookup(*model, session, attribute, index);
+    const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
     uint32_t written = 0;
     if (WrittenValue(lookup, attribute, index, written)) {
@@ -254,14 +234,10 @@ QXSIM_EXPORT int32_t QxCmcApi_GetAttributeD64(uint64_t session, uint32_t attribu
 }
 
 QXSIM_EXPORT int32_t QxCmcApi_GetAttributeU32(uint64_t session, uint32_t attribute, uint32_t index, uint32_t* value) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, AttributeCall("QxCmcApi_GetAttributeU32", session, attribute, index))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return AttributeCall("QxCmcApi_GetAttributeU32", session, attribute, index); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     if (value == nullptr) return qxsim::kInvalidArgument;
-    const tLookup lookup = Lookup(*model, session, attribute, index);
+    const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
     uint32_t written = 0;
     if (WrittenValue(lookup, attribute, index, written)) {
@@ -282,15 +258,11 @@ QXSIM_EXPORT int32_t QxCmcApi_GetAttributeU32(uint64_t session, uint32_t attribu
 }
 
 QXSIM_EXPORT int32_t QxCmcApi_SetAttributeU32(uint64_t session, uint32_t attribute, uint32_t index, uint32_t value) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, AttributeCall("QxCmcApi_SetAttributeU32", session, attribute, index))) {
-      return fault->result;
-    }
-    const tLookup lookup = Lookup(*model, session, attribute, index);
+  const auto describe = [&] { return AttributeCall("QxCmcApi_SetAttributeU32", session, attribute, index); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
+    const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
-    if (!IsWritable(*model, lookup.identity, attribute)) return qxsim::kReadOnly;
+    if (!IsWritable(model, lookup.identity, attribute)) return qxsim::kReadOnly;
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.written[tControllerKey{lookup.identity, attribute, index}] = value;
@@ -300,7 +272,7 @@ QXSIM_EXPORT int32_t QxCmcApi_SetAttributeU32(uint64_t session, uint32_t attribu
 
 // Resolved by the library but never called: they answer "not supported".
 #define QXSIM_UNSUPPORTED(entry) \
-  QXSIM_EXPORT int32_t entry() { return Unsupported(#entry); }
+  QXSIM_EXPORT int32_t entry() { return qxsim::Unsupported(#entry); }
 
 QXSIM_UNSUPPORTED(QxCmcApi_SetAttributeString)
 QXSIM_UNSUPPORTED(QxCmcApi_SetAttributeD64)

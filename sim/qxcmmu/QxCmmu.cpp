@@ -130,29 +130,19 @@ qxsim::tCall ItemCall(const char* entryPoint, uint64_t item, uint32_t attribute)
   return call;
 }
 
-[[maybe_unused]] int32_t Unsupported(const char* entryPoint) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall(entryPoint))) return fault->result;
-    return qxsim::kNotSupported;
-  });
-}
 }  // namespace
 
 QXSIM_EXPORT_CALL_COUNTER()
 
 QXSIM_EXPORT int32_t nQXPXIFINDER100_openList(uint32_t* count, uint64_t* list) {
-  return qxsim::Guarded([&] {
-    if (count == nullptr || list == nullptr) return qxsim::kInvalidArgument;
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall("nQXPXIFINDER100_openList"))) {
-      return fault->result;
-    }
-    const tJson* items = Items(*model);
+  if (count == nullptr || list == nullptr) return qxsim::kInvalidArgument;
+  const auto describe = [&] { return qxsim::tCall("nQXPXIFINDER100_openList"); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
+    const tJson* items = Items(model);
     uint64_t handle = 0;
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!FixedListHandle(*model, handle)) handle = state.nextList++;
+    if (!FixedListHandle(model, handle)) handle = state.nextList++;
     if (handle != 0) state.lists.insert(handle);
     *count = items != nullptr ? static_cast<uint32_t>(items->size()) : 0;
     *list = handle;
@@ -161,12 +151,8 @@ QXSIM_EXPORT int32_t nQXPXIFINDER100_openList(uint32_t* count, uint64_t* list) {
 }
 
 QXSIM_EXPORT int32_t nQXPXIFINDER100_closeList(uint64_t list) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("nQXPXIFINDER100_closeList").With("list", list))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return qxsim::tCall("nQXPXIFINDER100_closeList").With("list", list); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel&) {
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.lists.erase(list) != 0 ? qxsim::kSuccess : qxsim::kUnknownSession;
@@ -174,15 +160,11 @@ QXSIM_EXPORT int32_t nQXPXIFINDER100_closeList(uint64_t list) {
 }
 
 QXSIM_EXPORT int32_t nQXPXIFINDER100_getNthItem(uint64_t list, uint32_t n, uint64_t* item) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("nQXPXIFINDER100_getNthItem").With("list", list).With("n", n))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return qxsim::tCall("nQXPXIFINDER100_getNthItem").With("list", list).With("n", n); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     if (item == nullptr) return qxsim::kInvalidArgument;
     if (!IsList(list)) return qxsim::kUnknownSession;
-    const tJson* items = Items(*model);
+    const tJson* items = Items(model);
     if (items == nullptr || n >= items->size()) return qxsim::kNotFound;
     const tJson& entry = (*items)[n];
     int32_t failure = 0;
@@ -193,14 +175,11 @@ QXSIM_EXPORT int32_t nQXPXIFINDER100_getNthItem(uint64_t list, uint32_t n, uint6
 }
 
 QXSIM_EXPORT int32_t nQXPXIFINDER100_getU32Attribute(uint64_t item, uint32_t attribute, uint32_t* value) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, ItemCall("nQXPXIFINDER100_getU32Attribute", item, attribute))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return ItemCall("nQXPXIFINDER100_getU32Attribute", item, attribute); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     if (value == nullptr) return qxsim::kInvalidArgument;
     const tJson* found = nullptr;
-    const int32_t code = Lookup(*model, item, attribute, found);
+    const int32_t code = Lookup(model, item, attribute, found);
     if (code != 0) return code;
     uint32_t number = 0;
     double reading = 0.0;
@@ -232,16 +211,12 @@ std::string& LastTextOfThisThread() {
 
 // The text stays valid until the calling thread's next call of this entry.
 QXSIM_EXPORT int32_t nQXPXIFINDER100_getStringAttribute(uint64_t item, uint32_t attribute, const char** text) {
-  return qxsim::Guarded([&] {
-    std::string& lastText = LastTextOfThisThread();
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, ItemCall("nQXPXIFINDER100_getStringAttribute", item, attribute))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return ItemCall("nQXPXIFINDER100_getStringAttribute", item, attribute); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     if (text == nullptr) return qxsim::kInvalidArgument;
+    std::string& lastText = LastTextOfThisThread();
     const tJson* found = nullptr;
-    const int32_t code = Lookup(*model, item, attribute, found);
+    const int32_t code = Lookup(model, item, attribute, found);
     if (code != 0) return code;
     if (found->is_null()) {  // the library may answer with no text at all
       *text = nullptr;
@@ -258,13 +233,9 @@ QXSIM_EXPORT int32_t nQXPXIFINDER100_getStringAttribute(uint64_t item, uint32_t 
 // The measurement group, which the variant "cmmu-no-device-functions" lacks.
 #ifndef QXSIM_WITHOUT_nQXTORVELFINDER100_openDevice
 QXSIM_EXPORT int32_t nQXTORVELFINDER100_openDevice(uint64_t item) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("nQXTORVELFINDER100_openDevice").With("item", item))) {
-      return fault->result;
-    }
-    if (FindItem(*model, item) == nullptr) return qxsim::kNotFound;
+  const auto describe = [&] { return qxsim::tCall("nQXTORVELFINDER100_openDevice").With("item", item); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
+    if (FindItem(model, item) == nullptr) return qxsim::kNotFound;
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.openDevices.insert(item);
@@ -275,12 +246,8 @@ QXSIM_EXPORT int32_t nQXTORVELFINDER100_openDevice(uint64_t item) {
 
 #ifndef QXSIM_WITHOUT_nQXTORVELFINDER100_closeDevice
 QXSIM_EXPORT int32_t nQXTORVELFINDER100_closeDevice(uint64_t item) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("nQXTORVELFINDER100_closeDevice").With("item", item))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return qxsim::tCall("nQXTORVELFINDER100_closeDevice").With("item", item); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel&) {
     tLibraryState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.openDevices.erase(item) != 0 ? qxsim::kSuccess : qxsim::kNotFound;
@@ -290,15 +257,11 @@ QXSIM_EXPORT int32_t nQXTORVELFINDER100_closeDevice(uint64_t item) {
 
 #ifndef QXSIM_WITHOUT_nQXTORVELFINDER100_getDoubleAttribute
 QXSIM_EXPORT int32_t nQXTORVELFINDER100_getDoubleAttribute(uint64_t item, uint32_t attribute, double* value) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, ItemCall("nQXTORVELFINDER100_getDoubleAttribute", item, attribute))) {
-      return fault->result;
-    }
+  const auto describe = [&] { return ItemCall("nQXTORVELFINDER100_getDoubleAttribute", item, attribute); };
+  return qxsim::Answer(describe, [&](const qxsim::tModel& model) {
     if (value == nullptr) return qxsim::kInvalidArgument;
     const tJson* found = nullptr;
-    const int32_t code = Lookup(*model, item, attribute, found);
+    const int32_t code = Lookup(model, item, attribute, found);
     if (code != 0) return code;
     double reading = 0.0;
     if (!qxsim::ToReading(*found, reading)) return qxsim::kWrongType;
@@ -310,7 +273,7 @@ QXSIM_EXPORT int32_t nQXTORVELFINDER100_getDoubleAttribute(uint64_t item, uint32
 
 // Resolved by the library but never called: they answer "not supported".
 #define QXSIM_UNSUPPORTED(entry) \
-  QXSIM_EXPORT int32_t entry() { return Unsupported(#entry); }
+  QXSIM_EXPORT int32_t entry() { return qxsim::Unsupported(#entry); }
 
 #ifndef QXSIM_WITHOUT_nQXTORVELFINDER100_setU32Attribute
 QXSIM_UNSUPPORTED(nQXTORVELFINDER100_setU32Attribute)

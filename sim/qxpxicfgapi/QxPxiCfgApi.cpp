@@ -182,16 +182,13 @@ bool PciNumber(const tJson& pci, const char* name, uint8_t& out) {
   return true;
 }
 
-// Entry points the library resolves but never calls.
-int32_t NotSupported(uint32_t line) { return Fail(qxsim::kNotSupported, line); }
-
-int32_t Unsupported(const char* entryPoint, uint32_t line) {
-  return GuardedAndStored(__LINE__, [&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall(entryPoint))) return Fail(*fault, line);
-    return NotSupported(line);
-  });
-}
+// Every answer of this stand-in other than success is also stored as its
+// last status.
+struct tStoredAnswer {
+  int32_t operator()(const qxsim::tFault& fault) const { return Fail(fault, __LINE__); }
+  int32_t operator()(int32_t code) const { return Fail(code, __LINE__); }
+  int32_t InternalError() const noexcept { return StoreInternalError(__LINE__); }
+};
 // Every client of the library loads this stand-in first: it is the one that
 // says why a model file gave no model.
 const bool kReportsModelProblems = (qxsim::ReportModelProblems(), true);
@@ -201,179 +198,177 @@ const bool kReportsModelProblems = (qxsim::ReportModelProblems(), true);
 QXSIM_EXPORT_CALL_COUNTER()
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_Initialize(uint64_t* session) {
-  return GuardedAndStored(__LINE__, [&] {
-    if (session == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
-    *session = 0;
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_Initialize"))) {
-      return Fail(*fault, __LINE__);
-    }
-    tLibraryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    *session = state.nextSession++;
-    state.sessions.insert(*session);
-    return qxsim::kSuccess;
-  });
+  if (session == nullptr) return GuardedAndStored(__LINE__, [] { return Fail(qxsim::kInvalidArgument, __LINE__); });
+  *session = 0;
+  return qxsim::Answer([&] { return qxsim::tCall("QxPxiCfgApi_Initialize"); },
+                       [&](const qxsim::tModel&) {
+                         tLibraryState& state = State();
+                         std::lock_guard<std::mutex> lock(state.mutex);
+                         *session = state.nextSession++;
+                         state.sessions.insert(*session);
+                         return qxsim::kSuccess;
+                       },
+                       tStoredAnswer());
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_Finalize(uint64_t session) {
-  return GuardedAndStored(__LINE__, [&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_Finalize").With("session", session))) {
-      return Fail(*fault, __LINE__);
-    }
-    bool known = false;
-    {
-      tLibraryState& state = State();
-      std::lock_guard<std::mutex> lock(state.mutex);
-      known = state.sessions.erase(session) != 0;
-    }
-    return known ? qxsim::kSuccess : Fail(qxsim::kUnknownSession, __LINE__);
-  });
+  return qxsim::Answer([&] { return qxsim::tCall("QxPxiCfgApi_Finalize").With("session", session); },
+                       [&](const qxsim::tModel&) {
+                         bool known = false;
+                         {
+                           tLibraryState& state = State();
+                           std::lock_guard<std::mutex> lock(state.mutex);
+                           known = state.sessions.erase(session) != 0;
+                         }
+                         return known ? qxsim::kSuccess : Fail(qxsim::kUnknownSession, __LINE__);
+                       },
+                       tStoredAnswer());
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetComponentList(uint64_t session, uint32_t kind, uint64_t* components,
                                                   uint32_t* count) {
-  return GuardedAndStored(__LINE__, [&] {
-    const auto model = qxsim::CurrentModel();
-    const auto fault = qxsim::InjectedFault(
-        *model, qxsim::tCall("QxPxiCfgApi_GetComponentList").With("session", session).With("kind", kind));
-    if (fault && fault->result != qxsim::kBufferTooSmall) return Fail(*fault, __LINE__);
-    if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
-    if (count == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
-    const std::vector<uint64_t> handles = ComponentsOfKind(*model, kind);
-    const uint32_t needed = static_cast<uint32_t>(handles.size());
-    if (fault) {  // another round, with the true count
-      *count = needed;
-      return Fail(*fault, __LINE__);
-    }
-    if (*count < needed) {
-      *count = needed;
-      return Fail(qxsim::kBufferTooSmall, __LINE__);
-    }
-    if (components == nullptr && needed != 0) return Fail(qxsim::kInvalidArgument, __LINE__);
-    if (needed != 0) std::memcpy(components, handles.data(), handles.size() * sizeof(uint64_t));
-    *count = needed;
-    return qxsim::kSuccess;
-  });
+  const auto describe = [&] {
+    return qxsim::tCall("QxPxiCfgApi_GetComponentList").With("session", session).With("kind", kind);
+  };
+  return qxsim::Serve(
+      describe,
+      [&](const qxsim::tModel& model, const std::optional<qxsim::tFault>& fault) {
+        if (fault && fault->result != qxsim::kBufferTooSmall) return Fail(*fault, __LINE__);
+        if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
+        if (count == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
+        const std::vector<uint64_t> handles = ComponentsOfKind(model, kind);
+        const uint32_t needed = static_cast<uint32_t>(handles.size());
+        if (fault) {  // another round, with the true count
+          *count = needed;
+          return Fail(*fault, __LINE__);
+        }
+        if (*count < needed) {
+          *count = needed;
+          return Fail(qxsim::kBufferTooSmall, __LINE__);
+        }
+        if (components == nullptr && needed != 0) return Fail(qxsim::kInvalidArgument, __LINE__);
+        if (needed != 0) std::memcpy(components, handles.data(), handles.size() * sizeof(uint64_t));
+        *count = needed;
+        return qxsim::kSuccess;
+      },
+      tStoredAnswer());
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetAttribute(uint64_t session, uint64_t component, uint32_t attribute,
                                               void* buffer, uint32_t* size) {
-  return GuardedAndStored(__LINE__, [&] {
-    const auto model = qxsim::CurrentModel();
-    const auto fault = qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_GetAttribute")
-                                                        .With("session", session)
-                                                        .With("component", component)
-                                                        .With("attribute", attribute));
-    if (fault && fault->result != qxsim::kBufferTooSmall) return Fail(*fault, __LINE__);
-    if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
-    if (size == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
-    const tJson* found = FindComponent(*model, component);
-    if (found == nullptr) return Fail(qxsim::kNotFound, __LINE__);
-    const tJson* value = AttributeValue(*found, attribute);
-    if (value == nullptr) return Fail(qxsim::kNotFound, __LINE__);
-    std::string bytes;
-    const int32_t encoded = Encode(*value, bytes);
-    if (encoded != 0) return Fail(encoded, __LINE__);
-    const uint32_t needed = static_cast<uint32_t>(bytes.size());
-    if (fault) {  // another round, with the true size
-      *size = needed;
-      return Fail(*fault, __LINE__);
-    }
-    if (*size < needed) {
-      *size = needed;
-      return Fail(qxsim::kBufferTooSmall, __LINE__);
-    }
-    if (buffer == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    *size = needed;
-    return qxsim::kSuccess;
-  });
+  const auto describe = [&] {
+    return qxsim::tCall("QxPxiCfgApi_GetAttribute")
+        .With("session", session)
+        .With("component", component)
+        .With("attribute", attribute);
+  };
+  return qxsim::Serve(
+      describe,
+      [&](const qxsim::tModel& model, const std::optional<qxsim::tFault>& fault) {
+        if (fault && fault->result != qxsim::kBufferTooSmall) return Fail(*fault, __LINE__);
+        if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
+        if (size == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
+        const tJson* found = FindComponent(model, component);
+        if (found == nullptr) return Fail(qxsim::kNotFound, __LINE__);
+        const tJson* value = AttributeValue(*found, attribute);
+        if (value == nullptr) return Fail(qxsim::kNotFound, __LINE__);
+        std::string bytes;
+        const int32_t encoded = Encode(*value, bytes);
+        if (encoded != 0) return Fail(encoded, __LINE__);
+        const uint32_t needed = static_cast<uint32_t>(bytes.size());
+        if (fault) {  // another round, with the true size
+          *size = needed;
+          return Fail(*fault, __LINE__);
+        }
+        if (*size < needed) {
+          *size = needed;
+          return Fail(qxsim::kBufferTooSmall, __LINE__);
+        }
+        if (buffer == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        *size = needed;
+        return qxsim::kSuccess;
+      },
+      tStoredAnswer());
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetDeviceBusDevFunc(uint64_t session, uint64_t component, uint8_t* bus,
                                                      uint8_t* device, uint8_t* function) {
-  return GuardedAndStored(__LINE__, [&] {
-    const auto model = qxsim::CurrentModel();
-    const auto fault = qxsim::InjectedFault(
-        *model, qxsim::tCall("QxPxiCfgApi_GetDeviceBusDevFunc").With("session", session).With("component", component));
-    if (fault) return Fail(*fault, __LINE__);
-    if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
-    if (bus == nullptr || device == nullptr || function == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
-    const tJson* found = FindComponent(*model, component);
-    if (found == nullptr) return Fail(qxsim::kNotFound, __LINE__);
-    const tJson* pci = qxsim::Member(*found, "pci");
-    if (pci == nullptr) return Fail(qxsim::kNotFound, __LINE__);
-    uint8_t numbers[3] = {};
-    if (!PciNumber(*pci, "bus", numbers[0]) || !PciNumber(*pci, "device", numbers[1]) ||
-        !PciNumber(*pci, "function", numbers[2])) {
-      return Fail(qxsim::kWrongType, __LINE__);
-    }
-    *bus = numbers[0];
-    *device = numbers[1];
-    *function = numbers[2];
-    return qxsim::kSuccess;
-  });
+  const auto describe = [&] {
+    return qxsim::tCall("QxPxiCfgApi_GetDeviceBusDevFunc").With("session", session).With("component", component);
+  };
+  return qxsim::Answer(
+      describe,
+      [&](const qxsim::tModel& model) {
+        if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
+        if (bus == nullptr || device == nullptr || function == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
+        const tJson* found = FindComponent(model, component);
+        if (found == nullptr) return Fail(qxsim::kNotFound, __LINE__);
+        const tJson* pci = qxsim::Member(*found, "pci");
+        if (pci == nullptr) return Fail(qxsim::kNotFound, __LINE__);
+        uint8_t numbers[3] = {};
+        if (!PciNumber(*pci, "bus", numbers[0]) || !PciNumber(*pci, "device", numbers[1]) ||
+            !PciNumber(*pci, "function", numbers[2])) {
+          return Fail(qxsim::kWrongType, __LINE__);
+        }
+        *bus = numbers[0];
+        *device = numbers[1];
+        *function = numbers[2];
+        return qxsim::kSuccess;
+      },
+      tStoredAnswer());
 }
 
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetContainingChassis(uint64_t session, uint64_t component, uint64_t* chassis) {
-  return GuardedAndStored(__LINE__, [&] {
-    const auto model = qxsim::CurrentModel();
-    const auto fault = qxsim::InjectedFault(
-        *model, qxsim::tCall("QxPxiCfgApi_GetContainingChassis").With("session", session).With("component", component));
-    if (fault) return Fail(*fault, __LINE__);
-    if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
-    if (chassis == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
-    const tJson* found = FindComponent(*model, component);
-    if (found == nullptr) return Fail(qxsim::kNotFound, __LINE__);
-    const tJson* container = qxsim::Member(*found, "chassis");
-    uint64_t handle = 0;
-    if (container == nullptr || !qxsim::ToU64(*container, handle) || handle == 0) {
-      return Fail(qxsim::kNotFound, __LINE__);
-    }
-    *chassis = handle;
-    return qxsim::kSuccess;
-  });
+  const auto describe = [&] {
+    return qxsim::tCall("QxPxiCfgApi_GetContainingChassis").With("session", session).With("component", component);
+  };
+  return qxsim::Answer(
+      describe,
+      [&](const qxsim::tModel& model) {
+        if (!IsSession(session)) return Fail(qxsim::kUnknownSession, __LINE__);
+        if (chassis == nullptr) return Fail(qxsim::kInvalidArgument, __LINE__);
+        const tJson* found = FindComponent(model, component);
+        if (found == nullptr) return Fail(qxsim::kNotFound, __LINE__);
+        const tJson* container = qxsim::Member(*found, "chassis");
+        uint64_t handle = 0;
+        if (container == nullptr || !qxsim::ToU64(*container, handle) || handle == 0) {
+          return Fail(qxsim::kNotFound, __LINE__);
+        }
+        *chassis = handle;
+        return qxsim::kSuccess;
+      },
+      tStoredAnswer());
 }
 
 // The stored status is shared by every session (and answers even for a
 // session that failed to initialise).
 QXSIM_EXPORT int32_t QxPxiCfgApi_GetLastStatus(uint64_t session, tCfgApiStatus* status) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_GetLastStatus").With("session", session))) {
-      return fault->result;
-    }
-    if (status == nullptr) return qxsim::kInvalidArgument;
-    tLibraryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    *status = state.lastStatus;
-    return qxsim::kSuccess;
-  });
+  return qxsim::Answer([&] { return qxsim::tCall("QxPxiCfgApi_GetLastStatus").With("session", session); },
+                       [&](const qxsim::tModel&) {
+                         if (status == nullptr) return qxsim::kInvalidArgument;
+                         tLibraryState& state = State();
+                         std::lock_guard<std::mutex> lock(state.mutex);
+                         *status = state.lastStatus;
+                         return qxsim::kSuccess;
+                       });
 }
 
 #ifndef QXSIM_WITHOUT_QxPxiCfgApi_ClearStatus
 QXSIM_EXPORT int32_t QxPxiCfgApi_ClearStatus(uint64_t session) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault =
-            qxsim::InjectedFault(*model, qxsim::tCall("QxPxiCfgApi_ClearStatus").With("session", session))) {
-      return fault->result;
-    }
-    tLibraryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.lastStatus = tCfgApiStatus{};
-    return qxsim::kSuccess;
-  });
+  return qxsim::Answer([&] { return qxsim::tCall("QxPxiCfgApi_ClearStatus").With("session", session); },
+                       [&](const qxsim::tModel&) {
+                         tLibraryState& state = State();
+                         std::lock_guard<std::mutex> lock(state.mutex);
+                         state.lastStatus = tCfgApiStatus{};
+                         return qxsim::kSuccess;
+                       });
 }
 #endif
 
 // Resolved by the library but never called: they answer "not supported".
 #define QXSIM_UNSUPPORTED(entry) \
-  QXSIM_EXPORT int32_t entry() { return Unsupported(#entry, __LINE__); }
+  QXSIM_EXPORT int32_t entry() { return qxsim::Unsupported(#entry, tStoredAnswer()); }
 
 QXSIM_UNSUPPORTED(QxPxiCfgApi_ReenumerateSystem)
 QXSIM_UNSUPPORTED(QxPxiCfgApi_RegisterNotificationHandler)

@@ -93,13 +93,16 @@ bool WaitForBus(std::unique_lock<std::mutex>& lock, uint64_t handle, tWait wait,
 template <typename tBody>
 int32_t OnBus(const char* entry, uint64_t handle, qxsim::tCall call, const std::string& arguments, tWait wait,
               tBody body) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    const std::string busName = BusOfHandle(handle);
+  std::string busName;
+  const auto describe = [&] {
+    busName = BusOfHandle(handle);
     call.With("handle", handle).With("bus", busName);
+    return call;
+  };
+  return qxsim::Serve(describe, [&](const qxsim::tModel& model, const std::optional<qxsim::tFault>& fault) {
     const char* shortName = entry + std::strlen("QXSMBus");
     const std::string shown = busName.empty() ? "?" : busName;
-    if (const auto fault = qxsim::InjectedFault(*model, call)) {
+    if (fault) {
       Log(shown, shortName, arguments, fault->result);
       return fault->result;
     }
@@ -107,7 +110,7 @@ int32_t OnBus(const char* entry, uint64_t handle, qxsim::tCall call, const std::
     std::unique_lock<std::mutex> lock(state.mutex);
     tBusRuntime* bus = nullptr;
     int32_t result = qxsim::kUnknownSession;
-    if (WaitForBus(lock, handle, wait, bus)) result = body(*model, state.handles[handle], *bus);
+    if (WaitForBus(lock, handle, wait, bus)) result = body(model, state.handles[handle], *bus);
     Log(shown, shortName, arguments, result);
     return result;
   });
@@ -136,29 +139,24 @@ int32_t Transfer(const char* entry, uint64_t handle, const tTransfer& transfer, 
 
 std::string Pec(uint32_t flag) { return " pec=" + std::to_string(flag); }
 
-// Entry points the library resolves but never calls.
-int32_t Unsupported(const char* entryPoint) {
-  return qxsim::Guarded([&] {
-    const auto model = qxsim::CurrentModel();
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall(entryPoint))) return fault->result;
-    return qxsim::kNotSupported;
-  });
-}
 }  // namespace
 
 QXSIM_EXPORT_CALL_COUNTER()
 QXSIM_EXPORT_SMBUS_LOG()
 
 QXSIM_EXPORT int32_t QXSMBusOpen(const char* busName, uint64_t* handle) {
-  return qxsim::Guarded([&] {
-    const std::string name = busName != nullptr ? busName : "";
-    const auto model = qxsim::CurrentModel();
+  std::string name;
+  const auto describe = [&] {
+    name = busName != nullptr ? busName : "";
+    return qxsim::tCall("QXSMBusOpen").With("bus", name);
+  };
+  return qxsim::Serve(describe, [&](const qxsim::tModel& model, const std::optional<qxsim::tFault>& fault) {
     int32_t result = qxsim::kSuccess;
-    if (const auto fault = qxsim::InjectedFault(*model, qxsim::tCall("QXSMBusOpen").With("bus", name))) {
+    if (fault) {
       result = fault->result;
     } else if (busName == nullptr || handle == nullptr) {
       result = qxsim::kInvalidArgument;
-    } else if (qxsim::smbus::FindBus(*model, name) == nullptr) {
+    } else if (qxsim::smbus::FindBus(model, name) == nullptr) {
       result = qxsim::kNotFound;
     } else {
       tLibraryState& state = State();
@@ -346,7 +344,7 @@ QXSIM_EXPORT int32_t QXSMBusReadBlock(uint64_t handle, uint8_t address, uint8_t 
 
 // Resolved by the library but never called: they answer "not supported".
 #define QXSIM_UNSUPPORTED(entry) \
-  QXSIM_EXPORT int32_t entry() { return Unsupported(#entry); }
+  QXSIM_EXPORT int32_t entry() { return qxsim::Unsupported(#entry); }
 
 QXSIM_UNSUPPORTED(QXSMBusQuickRead)
 QXSIM_UNSUPPORTED(QXSMBusWriteByte)
