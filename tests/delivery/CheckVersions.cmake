@@ -1,9 +1,9 @@
-# The places that must state the project's version themselves, because their
-# tools read no CMake (the Python package's metadata), state the version of
+# The checked-in files that carry the project's version because their tools
+# read no CMake (the Python package's constants, from which its metadata and
+# __version__ come, written by its generator) state the version of
 # project(VERSION). Run with -DVERSION=<version> -DSOURCE=<source folder>.
 set(statements
-  "bindings/python/pyproject.toml|^version = \"([^\"]*)\""
-  "bindings/python/src/qxhalvek/__init__.py|^__version__ = \"([^\"]*)\"")
+  "bindings/python/src/qxhalvek/constants.py|^VERSION = '([^']*)'")
 foreach(statement IN LISTS statements)
   string(REPLACE "|" ";" parts "${statement}")
   list(GET parts 0 file)

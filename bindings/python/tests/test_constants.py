@@ -14,19 +14,20 @@ HEADER = SOURCE_DIR / "include" / "qxhalvek.h"
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("generate_constants", PACKAGE_DIR / "generate_constants.py")
-    module = importlib.util.module_from_spec(spec)
+    location = importlib.util.spec_from_file_location("generate_constants", PACKAGE_DIR / "generate_constants.py")
+    module = importlib.util.module_from_spec(location)
     sys.modules["generate_constants"] = module
-    spec.loader.exec_module(module)
+    location.loader.exec_module(module)
     return module
 
 
 generator = load_generator()
+PROJECT_VERSION = generator.read_project_version((SOURCE_DIR / "CMakeLists.txt").read_text(encoding="utf-8"))
 
 
 def test_the_checked_in_constants_are_what_the_header_gives():
     checked_in = (PACKAGE_DIR / "src" / "qxhalvek" / "constants.py").read_text(encoding="utf-8")
-    assert checked_in == generator.generate(HEADER.read_text(encoding="utf-8")), (
+    assert checked_in == generator.generate(HEADER.read_text(encoding="utf-8"), PROJECT_VERSION), (
         "constants.py is out of date: run bindings/python/generate_constants.py")
 
 
@@ -52,7 +53,7 @@ SAMPLE = r'''
 
 def test_the_generator_takes_codes_names_and_texts_from_the_status_table():
     namespace = {}
-    exec(generator.generate(SAMPLE), namespace)  # noqa: S102 - the generated module
+    exec(generator.generate(SAMPLE, "1.2.3"), namespace)  # noqa: S102 - the generated module
     status = namespace["Status"]
     assert [(m.name, m.value) for m in status] == [
         ("SUCCESS", 0), ("ERROR_UNKNOWN_SESSION", -25003), ("WARNING_OPERATION_PENDING", 52011)]
@@ -69,10 +70,15 @@ def test_the_generator_takes_codes_names_and_texts_from_the_status_table():
 ])
 def test_the_generator_refuses_a_header_it_does_not_understand(header, complaint):
     with pytest.raises(generator.HeaderError, match=re.escape(complaint)):
-        generator.generate(header)
+        generator.generate(header, "1.2.3")
 
 
 def test_one_version_number_for_the_project_the_package_and_the_library():
     cmake = re.search(r"project\(qxhalvek VERSION (\S+)", (SOURCE_DIR / "CMakeLists.txt").read_text()).group(1)
-    pyproject = re.search(r'^version = "([^"]+)"', (PACKAGE_DIR / "pyproject.toml").read_text(), re.M).group(1)
-    assert cmake == pyproject == qxhalvek.__version__ == qxhalvek.version()
+    assert 'dynamic = ["version"]' in (PACKAGE_DIR / "pyproject.toml").read_text(), "pyproject states a version"
+    assert cmake == qxhalvek.constants.VERSION == qxhalvek.__version__ == qxhalvek.version()
+
+
+def test_the_generator_refuses_a_project_without_a_version():
+    with pytest.raises(generator.HeaderError, match="no project"):
+        generator.read_project_version("project(qxhalvek LANGUAGES C CXX)\n")

@@ -9,7 +9,7 @@ import sys
 import pytest
 
 from models import SOURCE_DIR
-from qxhalvek import _library
+from qxhalvek import _library, constants
 
 HEADER = SOURCE_DIR / "include" / "qxhalvek.h"
 PROBE = """
@@ -85,4 +85,4 @@ def test_the_library_is_found_by_its_plain_name_on_the_search_path(child_environ
         filter(None, [os.path.dirname(library), child_environment.get("LD_LIBRARY_PATH")]))
     run = subprocess.run([sys.executable, "-c", "import qxhalvek; print(qxhalvek.version())"], env=child_environment,
                          capture_output=True, text=True, timeout=60, cwd=SOURCE_DIR / "bindings" / "python" / "src")
-    assert (run.returncode, run.stdout) == (0, "3.2.1\n"), run.stderr
+    assert (run.returncode, run.stdout) == (0, constants.VERSION + "\n"), run.stderr

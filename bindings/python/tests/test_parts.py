@@ -39,7 +39,7 @@ def test_identity_gives_none_for_what_a_part_does_not_offer(steady):
 
 
 def test_the_version_needs_no_session(steady):
-    assert qxhalvek.version() == "3.2.1"
+    assert qxhalvek.version() == qxhalvek.__version__
 
 
 def test_opens_of_one_resource_share_the_library_session_and_close_one_by_one(steady):

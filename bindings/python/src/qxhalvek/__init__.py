@@ -17,7 +17,7 @@ beyond the loaded library, and may be used from several threads.
 from typing import Union
 
 from qxhalvek import _calls
-from qxhalvek.constants import STATUS_TEXTS, Attribute, DeviceType, OpenOption, RailKind, SensorLocation, Status
+from qxhalvek.constants import STATUS_TEXTS, VERSION, Attribute, DeviceType, OpenOption, RailKind, SensorLocation, Status
 from qxhalvek.errors import (InvalidArgument, LibraryMissing, NotSupported, QxHalvekError, QxHalvekWarning,
                              UnknownResource, describe_status, status_name, status_text)
 from qxhalvek.identity import Identity
@@ -25,7 +25,7 @@ from qxhalvek.readings import (FanReading, RailReading, Reading, ReadingKind, Re
                                judge_against_limits, judge_fan)
 from qxhalvek.session import Session
 
-__version__ = "3.2.1"
+__version__ = VERSION
 
 __all__ = [
     "Attribute", "DeviceType", "FanReading", "Identity", "InvalidArgument", "LibraryMissing", "NotSupported",
