@@ -70,6 +70,12 @@ const std::vector<tRow>& CodeRows() {
       Ignored("QxPxiCfgApi_GetComponentList", Rule("QxPxiCfgApi_GetComponentList", R"({"result": -313032, "times": 3})")),
       Ignored("QxPxiCfgApi_GetAttribute",
               Rule("QxPxiCfgApi_GetAttribute", R"({"result": -313032, "times": 3, "attribute": 257})")),
+      // A library that never stops asking for a bigger buffer is given up on.
+      Fails("QxPxiCfgApi_GetAttribute",
+            Rule("QxPxiCfgApi_GetAttribute", R"({"result": -313032, "component": "0x100", "attribute": 257})"),
+            {P::kCypressSmBus}, OpenStep(), -313032),
+      Fails("QxPxiCfgApi_GetComponentList", Rule("QxPxiCfgApi_GetComponentList", R"({"result": -313032, "kind": 2})"),
+            {P::kCypressSmBus, P::kCypressPlugIn, P::kStellaris, P::kStellarisNetwork}, OpenStep(), -313032),
       // The monitoring flag is read into four bytes, with no second round; a failed read of it ends the
       // search through the chassis list for every chassis name.
       Fails("QxPxiCfgApi_GetAttribute",
