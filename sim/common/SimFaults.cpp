@@ -1,7 +1,9 @@
 #include "sim/common/SimFaults.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace qxsim {
 namespace {
@@ -20,7 +22,7 @@ tCounters& Counters() {
 }
 
 bool IsRuleMember(const std::string& name) {
-  return name == "result" || name == "after" || name == "times" || name == "status";
+  return name == "result" || name == "after" || name == "times" || name == "status" || name == "delayMs";
 }
 
 bool PassesFilters(const tJson& rule, const tCall& call) {
@@ -70,7 +72,15 @@ bool tCall::Matches(const std::string& name, const tJson& wanted) const {
   return false;  // a rule that filters on a parameter the call lacks never fires
 }
 
-std::optional<tFault> InjectedFault(const tModel& model, const tCall& call) {
+namespace {
+// The fired rule's fault, if it gives a result, and the time it asks the call
+// to take first.
+struct tFired {
+  std::optional<tFault> fault;
+  uint64_t delayMs = 0;
+};
+
+tFired FiredRule(const tModel& model, const tCall& call) {
   tCounters& counters = Counters();
   std::lock_guard<std::mutex> lock(counters.mutex);
   if (counters.generation != model.generation) {
@@ -81,34 +91,48 @@ std::optional<tFault> InjectedFault(const tModel& model, const tCall& call) {
 
   const tJson* faults = Section(model, kSectionFaults);
   const tJson* listed = faults != nullptr ? Member(*faults, call.EntryPoint()) : nullptr;
-  if (listed == nullptr) return std::nullopt;
+  if (listed == nullptr) return {};
   tJson single;
   if (listed->is_object()) single = tJson::array({*listed});  // one rule may stand without a list
   const tJson* rules = listed->is_object() ? &single : listed;
-  if (!rules->is_array()) return std::nullopt;
+  if (!rules->is_array()) return {};
 
   std::vector<uint64_t>& matched = counters.matched[call.EntryPoint()];
   matched.resize(rules->size(), 0);
-  std::optional<tFault> fired;
+  tFired fired;
+  bool decided = false;
   for (size_t position = 0; position < rules->size(); ++position) {
     const tJson& rule = (*rules)[position];
     int32_t result = 0;
     const tJson* resultMember = Member(rule, "result");
-    if (resultMember == nullptr || !ToI32(*resultMember, result) || !PassesFilters(rule, call)) continue;
+    const bool hasResult = resultMember != nullptr && ToI32(*resultMember, result);
+    const tJson* delayMember = Member(rule, "delayMs");
+    if ((!hasResult && delayMember == nullptr) || !PassesFilters(rule, call)) continue;
     const uint64_t seen = matched[position]++;
     const uint64_t after = CountOr(rule, "after", 0);
     const tJson* times = Member(rule, "times");
     const bool unlimited = times == nullptr;
     const uint64_t limit = CountOr(rule, "times", 0);
     const bool fires = seen >= after && (unlimited || seen - after < limit);
-    if (fires && !fired) {
+    if (fires && !decided) {
+      decided = true;
+      fired.delayMs = CountOr(rule, "delayMs", 0);
+      if (!hasResult) continue;  // a slow call that then answers normally
       tFault fault;
       fault.result = result;
       if (const tJson* status = Member(rule, "status")) fault.status = *status;
-      fired = fault;
+      fired.fault = fault;
     }
   }
   return fired;
+}
+}  // namespace
+
+std::optional<tFault> InjectedFault(const tModel& model, const tCall& call) {
+  const tFired fired = FiredRule(model, call);
+  // Outside the counters' lock: a slow call holds up only what waits for it.
+  if (fired.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fired.delayMs));
+  return fired.fault;
 }
 
 uint64_t CallCount(const char* entryPoint) {

@@ -7,8 +7,10 @@
 // member other than result, after, times and status names a parameter of the
 // call, which must equal it; a list means any of). The first "after" of them
 // run normally, the next "times" return "result" (without "times": every
-// later one). The first rule that fires decides. Counters live in the
-// stand-in's process and start again whenever another model is loaded.
+// later one). A rule may ask for "delayMs" as well: the call waits that long
+// first (with no "result" it then answers normally). The first rule that
+// fires decides. Counters live in the stand-in's process and start again
+// whenever another model is loaded.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,8 @@ struct tFault {
   tJson status;
 };
 
-// Counts the call and returns the fault to inject, if any rule fires.
+// Counts the call, waits the fired rule's delay, and returns the fault to
+// inject, if that rule gives a result.
 std::optional<tFault> InjectedFault(const tModel& model, const tCall& call);
 
 // How many times this process has called the entry point (whether a rule

@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"Entry": [{"result": -1, "after": 1, "times": 1}, {"result": -2}]})", {1, 1, 1}, {-2, -1, -2}},
         tRuleCase{"ASingleRuleWithoutAList", R"({"Entry": {"result": -5, "times": 1}})", {1, 1}, {-5, 0}},
         tRuleCase{"ARuleWithoutResultIsIgnored", R"({"Entry": [{"after": 0}]})", {1}, {0}},
+        tRuleCase{"ADelayAloneAnswersNormally", R"({"Entry": [{"delayMs": 1, "attribute": 2}]})", {1, 2, 2}, {0, 0, 0}},
+        tRuleCase{"ADelayedFailure", R"({"Entry": [{"delayMs": 1, "result": -5, "times": 1}]})", {1, 1}, {-5, 0}},
+        tRuleCase{"ADelayThatFiresFirstDecidesAndTheCallAnswers",
+                  R"({"Entry": [{"delayMs": 1, "times": 1}, {"result": -2}]})", {1, 1}, {0, -2}},
         tRuleCase{"AResultGivenAsText", R"({"Entry": [{"result": "-313032"}]})", {1}, {-313032}},
         tRuleCase{"OtherEntryPointsAreUntouched", R"({"Other": [{"result": -5}]})", {1}, {0}}),
     [](const testing::TestParamInfo<tRuleCase>& rule) { return std::string(rule.param.name); });
