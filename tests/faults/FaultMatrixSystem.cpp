@@ -63,28 +63,6 @@ const char* KindName(tStepKind kind) {
   return "?";
 }
 
-int32_t Perform(uint32_t handle, const tStep& step) {
-  switch (step.kind) {
-    case tStepKind::kGetU32: {
-      uint32_t value = 0;
-      return QxHalvek_GetIndexedAttributeU32(handle, step.attribute, step.index, &value);
-    }
-    case tStepKind::kGetD64: {
-      double value = 0.0;
-      return QxHalvek_GetIndexedAttributeD64(handle, step.attribute, step.index, &value);
-    }
-    case tStepKind::kGetSTR: {
-      char text[512] = {};
-      uint32_t size = sizeof text;
-      return QxHalvek_GetIndexedAttributeSTR(handle, step.attribute, step.index, text, &size);
-    }
-    case tStepKind::kSetU32: return QxHalvek_SetIndexedAttributeU32(handle, step.attribute, step.index, 2);
-    case tStepKind::kOpen:
-    case tStepKind::kClose: break;
-  }
-  return QXHALVEK_SUCCESS;
-}
-
 // Description files of every part in the folders the database scans.
 void WriteDescriptions(const std::string& base) {
   const std::string chassis = base + "/PXIe Chassis";
@@ -114,6 +92,33 @@ const std::vector<tPart>& AllParts() {
 }
 
 const char* PartName(tPart part) { return Info(part).name; }
+
+int32_t OpenPart(tPart part, uint32_t* handle) {
+  return QxHalvek_OpenSession_Advanced(Info(part).name, Info(part).options, handle);
+}
+
+int32_t Perform(uint32_t handle, const tStep& step) {
+  switch (step.kind) {
+    case tStepKind::kGetU32: {
+      uint32_t value = 0;
+      return QxHalvek_GetIndexedAttributeU32(handle, step.attribute, step.index, &value);
+    }
+    case tStepKind::kGetD64: {
+      double value = 0.0;
+      return QxHalvek_GetIndexedAttributeD64(handle, step.attribute, step.index, &value);
+    }
+    case tStepKind::kGetSTR: {
+      char text[512] = {};
+      uint32_t size = sizeof text;
+      return QxHalvek_GetIndexedAttributeSTR(handle, step.attribute, step.index, text, &size);
+    }
+    case tStepKind::kSetU32: return QxHalvek_SetIndexedAttributeU32(handle, step.attribute, step.index, 2);
+    case tStepKind::kOpen:
+    case tStepKind::kClose: break;
+  }
+  return QXHALVEK_SUCCESS;
+}
+
 
 bool operator==(const tStep& left, const tStep& right) {
   return left.kind == right.kind && left.attribute == right.attribute && left.index == right.index;
@@ -215,7 +220,7 @@ std::string tFaultSystem::ModelJson(const std::string& faultsJson) {
 tOutcome Exercise(tPart part) {
   const tPartInfo& info = Info(part);
   uint32_t handle = 0;
-  const int32_t opened = QxHalvek_OpenSession_Advanced(info.name, info.options, &handle);
+  const int32_t opened = OpenPart(part, &handle);
   if (opened < 0) return {OpenStep(), opened};
   tOutcome outcome = {CloseStep(), QXHALVEK_SUCCESS};
   for (const tStep& step : info.reads) {

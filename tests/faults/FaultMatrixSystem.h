@@ -68,6 +68,12 @@ class tFaultSystem {
   qxtest::SimulatedSystem model_;
 };
 
+// Opens the part with its open options.
+int32_t OpenPart(tPart part, uint32_t* handle);
+// One attribute call of a step on an open session (an open or close step
+// does nothing here).
+int32_t Perform(uint32_t handle, const tStep& step);
+
 // Opens the part, makes every step of its exercise, and closes it again
 // (also when a step failed). Reports the first step that failed.
 tOutcome Exercise(tPart part);
