@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "tests/halvekmon/HttpClient.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestRegistry.h"
@@ -130,6 +131,23 @@ TEST_F(ControllerView, ProcessorLoadsMakeOneSummaryRowUnlessEachIsAskedFor) {
   const std::string each = RunHalvekmon({"LOCALHOST", "--per-cpu"}).out;
   EXPECT_THAT(each, HasSubstr("\ncpu0"));
   EXPECT_EQ(Line(each, "processor load:"), "");
+}
+
+// The controller's first reading samples the processor load for a quarter of
+// a second, longer than this scrape may take: the exporter answers within the
+// deadline that Prometheus sends along, without the controller, and the next
+// scrape has it.
+TEST_F(ControllerView, AScrapeEndsWithinPrometheusDeadline) {
+  tBackgroundProcess exporter(HalvekmonPath(), {"LOCALHOST", "--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(exporter.WaitForError("halvekmon: serving http://", std::chrono::seconds(60))) << exporter.Err();
+  const uint16_t port = PortInUrl(exporter.Err());
+  const tHttpReply hurried = HttpGet(port, "/metrics", {{"X-Prometheus-Scrape-Timeout-Seconds", "0.05"}});
+  EXPECT_EQ(hurried.status, 200);
+  EXPECT_THAT(hurried.body, HasSubstr("halvek_up{resource=\"LOCALHOST\"} 0\n"));
+  EXPECT_THAT(hurried.body, HasSubstr("\nhalvek_scrape_errors 1\n"));
+  const tHttpReply patient = HttpGet(port, "/metrics", {{"X-Prometheus-Scrape-Timeout-Seconds", "30"}});
+  EXPECT_THAT(patient.body, HasSubstr("halvek_up{resource=\"LOCALHOST\"} 1\n"));
+  EXPECT_THAT(patient.body, HasSubstr("halvek_temperature_celsius{resource=\"LOCALHOST\",sensor=\"Controller\"} 45.5\n"));
 }
 
 }  // namespace
