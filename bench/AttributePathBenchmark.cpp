@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "qxhalvek.h"
@@ -18,22 +19,22 @@ namespace {
 
 uint32_t gSession = 0;
 
-void ExportedGetter(benchmark::State& state) {
+void ExportedGetter(benchmark::State& state, uint32_t attribute) {
   uint32_t value = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QxHalvek_GetIndexedAttributeU32(gSession, qxtest::kTestWork, 1, &value));
+    benchmark::DoNotOptimize(QxHalvek_GetIndexedAttributeU32(gSession, attribute, 1, &value));
     benchmark::DoNotOptimize(value);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void DirectDeviceCall(benchmark::State& state) {
+void DirectDeviceCall(benchmark::State& state, uint32_t attribute) {
   nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
   nQXHALVEK100::iDevice* device = nQXHALVEK100::cDeviceManager::Instance().GetDevice(gSession, status);
   uint32_t value = 0;
   for (auto _ : state) {
     nQXHALVEK100::tStatus call = nQXHALVEK100::FreshStatus();
-    device->GetU32(qxtest::kTestWork, 1, &value, call);
+    device->GetU32(attribute, 1, &value, call);
     benchmark::DoNotOptimize(value);
   }
   state.SetItemsProcessed(state.iterations());
@@ -49,8 +50,24 @@ int main(int argc, char** argv) {
     std::fputs("cannot open the benchmark session (is the simulated configuration library built?)\n", stderr);
     return 1;
   }
-  benchmark::RegisterBenchmark("DirectDeviceCall", DirectDeviceCall)->Threads(1)->Threads(ThreadCount())->UseRealTime();
-  benchmark::RegisterBenchmark("ExportedGetter", ExportedGetter)->Threads(1)->Threads(ThreadCount())->UseRealTime();
+  // A device operation of about 2.8 us, and a cheap one of about 100 ns, so
+  // that the cost of the session lookup and its lock shows.
+  const struct {
+    const char* suffix;
+    uint32_t attribute;
+  } operations[] = {{"", qxtest::kTestWork}, {"Cheap", qxtest::kTestCheapWork}};
+  for (const auto& operation : operations) {
+    const std::string suffix = operation.suffix;
+    const uint32_t attribute = operation.attribute;
+    benchmark::RegisterBenchmark(("DirectDeviceCall" + suffix).c_str(), DirectDeviceCall, attribute)
+        ->Threads(1)
+        ->Threads(ThreadCount())
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("ExportedGetter" + suffix).c_str(), ExportedGetter, attribute)
+        ->Threads(1)
+        ->Threads(ThreadCount())
+        ->UseRealTime();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

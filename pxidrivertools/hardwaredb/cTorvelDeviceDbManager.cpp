@@ -213,6 +213,14 @@ void cTorvelDeviceDbManager::GetInstance(cTorvelDeviceDbManager** out, tStatus& 
   *out = gInstance;
 }
 
+std::string cTorvelDeviceDbManager::PairKey(std::string_view vendor, std::string_view model) {
+  std::string key;
+  key.reserve(vendor.size() + 1 + model.size());
+  key.append(vendor).push_back('\0');
+  key.append(model);
+  return key;
+}
+
 void cTorvelDeviceDbManager::DestroyRecords(tKindTable& table) {
   for (auto& entry : table) DeleteObject(entry.second);
   table.clear();
@@ -227,7 +235,13 @@ void cTorvelDeviceDbManager::FindDescription(uint32_t kindMask, const char* vend
     QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
     return;
   }
-  const std::pair<std::string_view, std::string_view> pair(vendor, model);
+  std::string key;
+  try {
+    key = PairKey(vendor, model);
+  } catch (...) {
+    QX_RECORD(status, kOutOfMemory);
+    return;
+  }
   for (uint32_t kind = 0x800; kind != 0; kind >>= 1) {
     if ((kindMask & kind) == 0) continue;
     LoadKind(kind, status);
@@ -237,7 +251,7 @@ void cTorvelDeviceDbManager::FindDescription(uint32_t kindMask, const char* vend
       QX_RECORD(status, QXHALVEK_ERROR_DESCRIPTION_KIND);
       return;
     }
-    const auto found = table->second.find(pair);
+    const auto found = table->second.find(key);
     if (found != table->second.end()) {
       *out = found->second;
       return;
@@ -373,16 +387,17 @@ void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const std::string& pa
     return;
   }
   try {
-    tPair pair;
-    record->GetVendor(pair.first, fileStatus);
-    record->GetModel(pair.second, fileStatus);
+    std::string vendor;
+    std::string model;
+    record->GetVendor(vendor, fileStatus);
+    record->GetModel(model, fileStatus);
     if (HoldsError(fileStatus)) {
       DeleteObject(record);
       if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) MergeStatus(status, fileStatus);
       return;
     }
     MergeStatus(status, fileStatus);
-    if (!table.emplace(std::move(pair), record).second) DeleteObject(record);
+    if (!table.emplace(PairKey(vendor, model), record).second) DeleteObject(record);
   } catch (...) {
     DeleteObject(record);
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "pxidrivertools/StatusChainedAllocators.h"
 #include "pxidrivertools/hardwaredb/iPxiDeviceIni.h"
@@ -58,18 +58,10 @@ class cTorvelDeviceDbManager {
   void FindDescription(uint32_t kindMask, const char* vendor, const char* model, cIniFile** out, tStatus& status);
 
  private:
-  // Ordered by vendor, then model, byte by byte; searchable by views so that
-  // a lookup allocates nothing.
-  struct tPairOrder {
-    using is_transparent = void;
-    template <typename tLeft, typename tRight>
-    bool operator()(const tLeft& left, const tRight& right) const {
-      const int vendor = std::string_view(left.first).compare(std::string_view(right.first));
-      return vendor != 0 ? vendor < 0 : std::string_view(left.second) < std::string_view(right.second);
-    }
-  };
-  using tPair = std::pair<std::string, std::string>;
-  using tKindTable = std::map<tPair, iPxiDeviceIni*, tPairOrder>;
+  // A kind's records by (vendor, model), hashed on the two texts joined by a
+  // NUL (which neither holds), so that a scan adds a record in constant time.
+  using tKindTable = std::unordered_map<std::string, iPxiDeviceIni*>;
+  static std::string PairKey(std::string_view vendor, std::string_view model);
 
   void LoadKind(uint32_t kind, tStatus& status);
   void GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status);

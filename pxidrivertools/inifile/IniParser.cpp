@@ -133,11 +133,8 @@ uint32_t SlotTag(uint32_t nameHash, uint32_t owner) {
 }
 
 bool HasContinuationMarker(const char* name, size_t length) {
-  const char* p = name;
-  const char* end = name + length;
-  while ((p = static_cast<const char*>(std::memchr(p, ' ', static_cast<size_t>(end - p)))) != nullptr) {
-    if (end - p >= 5 && std::memcmp(p, kContinuationMarker, 5) == 0) return true;
-    ++p;
+  for (size_t i = 0; i + 5 <= length; ++i) {
+    if (name[i] == ' ' && std::memcmp(name + i, kContinuationMarker, 5) == 0) return true;
   }
   return false;
 }
@@ -195,34 +192,33 @@ char* ArenaAllocate(tIniParser* parser, size_t size) {
   return place;
 }
 
-// How often a byte occurs in text[0, length).
-size_t CountByte(const char* text, size_t length, char byte) {
-  size_t count = 0;
-  const char* end = text + length;
-  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, byte, static_cast<size_t>(end - p)))) != nullptr;
-       ++p) {
-    ++count;
-  }
-  return count;
+// Grows an array by doubling; false when out of memory or out of numbers.
+template <typename tItem>
+bool Reserve(tItem*& items, size_t count, size_t& capacity) {
+  if (count < capacity) return true;
+  if (count >= kMostRecords) return false;
+  const size_t grown = capacity < 4 ? 8 : capacity * 2;
+  void* moved = std::realloc(items, grown * sizeof(tItem));
+  if (moved == nullptr) return false;
+  items = static_cast<tItem*>(moved);
+  capacity = grown;
+  return true;
 }
 
-// Room for every section and key the text can hold: each header has a "[",
-// each key line a "=". The arrays never grow during the parse.
-bool AllocateRecords(tIniParser* parser, const char* text, size_t length) {
-  size_t sections = CountByte(text, length, '[');
-  size_t keys = CountByte(text, length, '=');
-  if (sections > kMostRecords) sections = kMostRecords;
-  if (keys > kMostRecords) keys = kMostRecords;
-  parser->sections = static_cast<tIniSection*>(std::malloc((sections == 0 ? 1 : sections) * sizeof(tIniSection)));
-  parser->keys = static_cast<tIniKey*>(std::malloc((keys == 0 ? 1 : keys) * sizeof(tIniKey)));
+// Room for the sections and keys a description of this length usually
+// holds, so that the arrays seldom grow during the parse.
+bool AllocateRecords(tIniParser* parser, size_t length) {
+  const size_t sections = length / 64 + 4;
+  const size_t keys = length / 20 + 8;
+  parser->sections = static_cast<tIniSection*>(std::malloc(sections * sizeof(tIniSection)));
+  parser->keys = static_cast<tIniKey*>(std::malloc(keys * sizeof(tIniKey)));
   parser->sectionCapacity = parser->sections == nullptr ? 0 : sections;
   parser->keyCapacity = parser->keys == nullptr ? 0 : keys;
   return parser->sections != nullptr && parser->keys != nullptr;
 }
 
-// Gives back what the counts overestimated by much (a "=" inside values, a
-// "[" in a comment). The arrays may move: records refer to each other by
-// position only.
+// Gives back what the estimate left over by much. The arrays may move:
+// records refer to each other by position only.
 template <typename tItem>
 void ShrinkRecords(tItem*& items, size_t count, size_t& capacity) {
   if (capacity <= 2 * count + 16) return;
@@ -351,7 +347,7 @@ int32_t AddSection(tParseState& state, char* name, size_t length) {
     state.receiving = existing & ~kSectionRecord;
     return 0;
   }
-  if (parser->sectionCount == parser->sectionCapacity) return kIniErrorOutOfMemory;
+  if (!Reserve(parser->sections, parser->sectionCount, parser->sectionCapacity)) return kIniErrorOutOfMemory;
   parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0};
   const auto section = static_cast<uint32_t>(++parser->sectionCount);
   parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
@@ -372,7 +368,7 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
     key.flags = (key.flags & ~kKeyHasBackslash) | flags;
     return 0;
   }
-  if (parser->keyCount == parser->keyCapacity) return kIniErrorOutOfMemory;
+  if (!Reserve(parser->keys, parser->keyCount, parser->keyCapacity)) return kIniErrorOutOfMemory;
   const auto position = static_cast<uint32_t>(parser->keyCount++);
   const bool mayContinue = HasContinuationMarker(name, nameLength);
   parser->keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
@@ -400,9 +396,11 @@ void TrimBlanks(char*& begin, char*& end) {
 }
 
 // Classifies one line [begin, end) and cuts its names and value out in place
-// (end may be overwritten: the line's terminator has been seen). Comments,
-// blank and malformed lines are skipped without error.
-int32_t ProcessLine(tParseState& state, char* begin, char* end) {
+// (end may be overwritten: the line's terminator has been seen). equals is
+// the line's first "=" or null, lastBackslash its last "\\" or null, as the
+// scan for the line's end found them. Comments, blank and malformed lines are
+// skipped without error.
+int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, const char* lastBackslash) {
   TrimBlanks(begin, end);
   if (begin == end || *begin == ';') return 0;
   if (*begin == '[') {
@@ -415,7 +413,6 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end) {
     *nameEnd = '\0';
     return AddSection(state, nameBegin, static_cast<size_t>(nameEnd - nameBegin));
   }
-  auto equals = static_cast<char*>(std::memchr(begin, '=', static_cast<size_t>(end - begin)));
   if (equals == nullptr) return 0;
   char* keyBegin = begin;
   char* keyEnd = equals;
@@ -426,7 +423,7 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end) {
   if (keyBegin == keyEnd || valueBegin == valueEnd) return 0;
   if (state.receiving == 0) return 0;  // a key before any section header
   if (valueEnd - valueBegin >= 2 && *valueBegin == '"' && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
-  const bool hasBackslash = std::memchr(valueBegin, '\\', static_cast<size_t>(valueEnd - valueBegin)) != nullptr;
+  const bool hasBackslash = lastBackslash != nullptr && lastBackslash > equals;
   *keyEnd = '\0';
   *valueEnd = '\0';
   return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
@@ -443,9 +440,14 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
   for (;;) {
     if (p < end && previousEnd >= 0 && IsLineEnd(static_cast<unsigned char>(*p)) && *p != previousEnd) ++p;
     char* lineBegin = p;
-    while (!IsLineEnd(static_cast<unsigned char>(*p))) ++p;
+    char* equals = nullptr;
+    const char* lastBackslash = nullptr;
+    for (unsigned char c; !IsLineEnd(c = static_cast<unsigned char>(*p)); ++p) {
+      if (c == '=' && equals == nullptr) equals = p;
+      if (c == '\\') lastBackslash = p;
+    }
     const int lineEnd = p < end ? static_cast<unsigned char>(*p) : -1;
-    const int32_t result = ProcessLine(state, lineBegin, p);
+    const int32_t result = ProcessLine(state, lineBegin, p, equals, lastBackslash);
     if (result < 0) return result;
     if (lineEnd < 0) return 0;
     previousEnd = lineEnd;
@@ -614,7 +616,7 @@ int32_t ParseOwnText(tIniParser* parser, size_t length) {
   size_t start = 0;
   const int32_t encoding = TextStart(reinterpret_cast<const unsigned char*>(parser->text), length, &start);
   if (encoding < 0) return encoding;
-  if (!AllocateRecords(parser, parser->text + start, length - start)) return kIniErrorOutOfMemory;
+  if (!AllocateRecords(parser, length - start)) return kIniErrorOutOfMemory;
   tParseState state{parser, 0, false};
   int32_t result = ReadLines(state, parser->text, start, length);
   ShrinkRecords(parser->sections, parser->sectionCount, parser->sectionCapacity);

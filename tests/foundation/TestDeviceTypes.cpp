@@ -53,7 +53,10 @@ class tTestDevice : public iDevice {
         *value = 99;
         return;
       case kTestWork:
-        *value = Work(index);
+        *value = Work(index, 2000);
+        return;
+      case kTestCheapWork:
+        *value = Work(index, 140);
         return;
       case kTestSetU32:
         *value = stored_;
@@ -84,9 +87,9 @@ class tTestDevice : public iDevice {
 
  private:
   // A fixed amount of arithmetic standing in for a device reading.
-  static uint32_t Work(uint32_t seed) {
+  static uint32_t Work(uint32_t seed, int rounds) {
     uint32_t x = seed + 1;
-    for (int i = 0; i < 2000; ++i) x = x * 1664525u + 1013904223u;
+    for (int i = 0; i < rounds; ++i) x = x * 1664525u + 1013904223u;
     return x;
   }
 

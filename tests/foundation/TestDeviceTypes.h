@@ -29,6 +29,7 @@ constexpr uint32_t kTestText = 0x7003;        // GetSTR: index characters 'a'..;
 constexpr uint32_t kTestBlocking = 0x7004;    // GetU32: runs gBlockingHook, then writes 99
 constexpr uint32_t kTestWork = 0x7005;        // GetU32: a fixed amount of computation (benchmarks)
 constexpr uint32_t kTestSetU32 = 0x7006;      // SetU32: stores the value; GetU32 of it reads it back
+constexpr uint32_t kTestCheapWork = 0x7007;   // GetU32: about a thirtieth of kTestWork (benchmarks)
 
 // Runs inside a kTestBlocking read, on the reading thread.
 extern std::function<void()> gBlockingHook;

@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+"""The table that scripts/bench ends with: one row per measure, its goal,
+the measured value (median and spread of the repetitions) and the verdict.
+
+Reads the JSON files that the benchmark programs wrote with
+--benchmark_out (one per program, repetitions interleaved at random) and
+the plain figures that scripts/bench measured beside them (figures.json).
+Usage: ratio_table.py RESULTS_FOLDER
+"""
+
+import json
+import os
+import statistics
+import sys
+
+
+def load_runs(folder):
+    """Every repetition of every benchmark, by name: a list of runs."""
+    runs = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".json") or name == "figures.json":
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as stream:
+            data = json.load(stream)
+        for run in data.get("benchmarks", []):
+            if run.get("run_type") != "iteration" or run.get("error_occurred"):
+                continue
+            runs.setdefault(run["run_name"], []).append(run)
+    for name in runs:
+        runs[name].sort(key=lambda run: run.get("repetition_index", 0))
+    return runs
+
+
+def seconds(run):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run.get("time_unit", "ns")]
+    return run["real_time"] * scale
+
+
+def metric(run, name):
+    if name == "time":
+        return seconds(run)
+    return run[name]
+
+
+class Table:
+    def __init__(self, runs, figures):
+        self.runs = runs
+        self.figures = figures
+        self.rows = []
+
+    def series(self, name, what="time", per=1.0):
+        return [metric(run, what) / per for run in self.runs.get(name, [])]
+
+    def add(self, measure, goal, values, kind, unit=""):
+        """kind: ("<=", limit) or (">=", limit) or ("==", value)."""
+        if not values:
+            self.rows.append((measure, goal, "not measured", "—"))
+            return
+        median = statistics.median(values)
+        if len(values) > 1:
+            shown = f"{median:.3g}{unit} ({min(values):.3g}–{max(values):.3g}, n={len(values)})"
+        else:
+            shown = f"{median:.3g}{unit}"
+        operator, limit = kind
+        met = {"<=": median <= limit, ">=": median >= limit, "==": median == limit}[operator]
+        self.rows.append((measure, goal, shown, "met" if met else "**not met**"))
+
+    def ratio(self, measure, goal, numerator, denominator, kind, what="time", per=(1.0, 1.0)):
+        top = self.series(numerator, what, per[0])
+        bottom = self.series(denominator, what, per[1])
+        count = min(len(top), len(bottom))
+        values = [top[i] / bottom[i] for i in range(count) if bottom[i] != 0]
+        self.add(measure, goal, values, kind, "×")
+
+    def note(self, measure, goal, text, verdict="—"):
+        self.rows.append((measure, goal, text, verdict))
+
+    def print(self):
+        header = ("Measure", "Goal", "Measured: median (min–max, repetitions)", "Verdict")
+        print("| " + " | ".join(header) + " |")
+        print("|" + "|".join("---" for _ in header) + "|")
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+def device_rows(table):
+    """Per device class: a reading through the exported function against the
+    stand-in's own call(s) for the same reading."""
+    names = sorted({name.split("/", 1)[1] for name in table.runs if name.startswith("ApiReading/")})
+    for reading in names:
+        table.ratio(f"Reading through the C API vs the direct stand-in call: {reading}", "≤ 1.05×",
+                    f"ApiReading/{reading}", f"DirectReading/{reading}", ("<=", 1.05))
+
+
+def thread_rows(table):
+    for program, label in (("ExportedGetter", "device operation of about 2.8 µs"),
+                           ("ExportedGetterCheap", "device operation of about 100 ns")):
+        many = [name for name in table.runs if name.startswith(program + "/") and not name.endswith("threads:1")]
+        if not many:
+            table.note(f"Threads on one session vs 1 ({label})", "≥ 6×", "not measured")
+            continue
+        threads = max(int(name.rsplit(":", 1)[1]) for name in many)
+        single = f"{program}/real_time/threads:1"
+        direct = table.series(program.replace("ExportedGetter", "DirectDeviceCall") + "/real_time/threads:1")
+        cost = f", {statistics.median(direct) * 1e9:.0f} ns per operation" if direct else ""
+        table.ratio(f"{threads} threads on one session vs 1 ({label}{cost})", f"≥ {0.75 * threads:g}×",
+                    f"{program}/real_time/threads:{threads}", single, (">=", 0.75 * threads), what="items_per_second")
+
+
+def database_rows(table, figures):
+    table.ratio("INI parse of a 1 MB description-like file vs inih (throughput)", "≥ 1.5×",
+                "ParseWithLibraryParser", "ParseWithInih", (">=", 1.5), what="MB")
+    table.ratio("First open that scans 2,000 descriptions (1–3 KB) vs open/read/close of the same files", "≤ 2×",
+                "ScanFolderCold/2000", "ReadFilesDirect/2000", ("<=", 2.0))
+    for files in (2000, 20000):
+        table.ratio(f"Scan per file: {files:,} files vs 200 (linear: the same per file)", "≤ 1.5×",
+                    f"ScanFolderCold/{files}", "ScanFolderCold/200", ("<=", 1.5), per=(files, 200))
+    calls = figures.get("cached_lookup_system_calls")
+    table.add("Cached description lookup: system calls per lookup", "1",
+              [calls] if calls is not None else [], ("<=", 1.0))
+    table.add("Cached description lookup: time", "(for information)",
+              [value * 1e6 for value in table.series("CachedLookup")], (">=", 0.0), " µs")
+    deep = table.series("LoadDeepTree/2097152")
+    small = table.series("LoadDeepTree/40960")
+    if deep and small:
+        big_bytes = table.runs["LoadDeepTree/2097152"][0]["bytes"]
+        small_bytes = table.runs["LoadDeepTree/40960"][0]["bytes"]
+        table.ratio("Deep component tree: cost per byte of a 2 MB file vs a 40 KB one", "≤ 3×",
+                    "LoadDeepTree/2097152", "LoadDeepTree/40960", ("<=", 3.0), per=(big_bytes, small_bytes))
+    else:
+        table.note("Deep component tree: cost per byte of a 2 MB file vs a 40 KB one", "≤ 3×", "not measured")
+
+
+def session_rows(table):
+    heap = [run["heap_MB"] for run in table.runs.get("SessionsOnManyChassis", []) if "heap_MB" in run]
+    sessions = table.runs.get("SessionsOnManyChassis", [{}])[0].get("sessions", 1000)
+    table.add(f"{int(sessions):,} sessions on {int(sessions):,} chassis: heap in use", "≤ 10 MB", heap, ("<=", 10.0),
+              " MB")
+
+
+def churn_rows(table):
+    """Reads under open/close churn (bench of the device manager's locking):
+    every benchmark whose name holds "Churn" and a matching "Quiet" one."""
+    churn = sorted(name for name in table.runs if "Churn" in name)
+    if not churn:
+        table.note("Reads under open/close churn vs quiet", "see its bench", "not measured (no churn benchmark built)")
+        return
+    for name in churn:
+        quiet = name.replace("Churn", "Quiet")
+        if quiet in table.runs:
+            table.ratio(f"Reads under open/close churn vs quiet ({name})", "≤ 1.5×", name, quiet, ("<=", 1.5))
+        else:
+            table.add(f"Reads under open/close churn ({name})", "(for information)",
+                      [value * 1e6 for value in table.series(name)], (">=", 0.0), " µs")
+
+
+def main():
+    folder = sys.argv[1]
+    figures = {}
+    figures_path = os.path.join(folder, "figures.json")
+    if os.path.exists(figures_path):
+        with open(figures_path, encoding="utf-8") as stream:
+            figures = json.load(stream)
+    table = Table(load_runs(folder), figures)
+    device_rows(table)
+    session_rows(table)
+    thread_rows(table)
+    database_rows(table, figures)
+    churn_rows(table)
+    table.print()
+
+
+if __name__ == "__main__":
+    main()
