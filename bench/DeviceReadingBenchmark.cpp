@@ -403,6 +403,13 @@ void CountTransactions(const char* device, const char* resource, const tCounted*
       if (IsTransfer(call.entry)) {
         ++transfers;
         calls += (calls.empty() ? "" : ", ") + call.entry;
+        char where[32];
+        std::snprintf(where, sizeof where, " 0x%02X", call.arguments.empty() ? 0u : call.arguments[0]);
+        calls += where;
+        if (call.arguments.size() > 1 && call.entry != "ReceiveByte") {
+          std::snprintf(where, sizeof where, "/0x%02X", call.arguments[1]);
+          calls += where;
+        }
       }
       if (call.entry == "Lock") ++locks;
     }
@@ -412,7 +419,7 @@ void CountTransactions(const char* device, const char* resource, const tCounted*
 }
 
 void PrintTransactionCounts() {
-  std::printf("| Device | Reading (index 0) | SMBus transactions | Bus locks | Transfers | Status |\n");
+  std::printf("| Device | Reading (index 0) | SMBus transactions | Bus locks | Transfers (address/register or data) | Status |\n");
   std::printf("|---|---|---|---|---|---|\n");
   CountTransactions("Cypress-managed chassis", "PXIChassis1", kCypressReadings, std::size(kCypressReadings));
   CountTransactions("Controller", "PXI0::CTRL", kControllerReadings, std::size(kControllerReadings));

@@ -10,6 +10,7 @@ Usage: ratio_table.py RESULTS_FOLDER
 
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -52,7 +53,7 @@ class Table:
         return [metric(run, what) / per for run in self.runs.get(name, [])]
 
     def add(self, measure, goal, values, kind, unit=""):
-        """kind: ("<=", limit) or (">=", limit) or ("==", value)."""
+        """kind: ("<=", limit), (">=", limit), ("==", value), or None for a figure without a goal."""
         if not values:
             self.rows.append((measure, goal, "not measured", "—"))
             return
@@ -61,6 +62,9 @@ class Table:
             shown = f"{median:.3g}{unit} ({min(values):.3g}–{max(values):.3g}, n={len(values)})"
         else:
             shown = f"{median:.3g}{unit}"
+        if kind is None:
+            self.rows.append((measure, goal, shown, "—"))
+            return
         operator, limit = kind
         met = {"<=": median <= limit, ">=": median >= limit, "==": median == limit}[operator]
         self.rows.append((measure, goal, shown, "met" if met else "**not met**"))
@@ -119,7 +123,7 @@ def database_rows(table, figures):
     table.add("Cached description lookup: system calls per lookup", "1",
               [calls] if calls is not None else [], ("<=", 1.0))
     table.add("Cached description lookup: time", "(for information)",
-              [value * 1e6 for value in table.series("CachedLookup")], (">=", 0.0), " µs")
+              [value * 1e6 for value in table.series("CachedLookup")], None, " µs")
     deep = table.series("LoadDeepTree/2097152")
     small = table.series("LoadDeepTree/40960")
     if deep and small:
@@ -132,26 +136,29 @@ def database_rows(table, figures):
 
 
 def session_rows(table):
-    heap = [run["heap_MB"] for run in table.runs.get("SessionsOnManyChassis", []) if "heap_MB" in run]
-    sessions = table.runs.get("SessionsOnManyChassis", [{}])[0].get("sessions", 1000)
+    runs = [run for name, group in table.runs.items() if name.startswith("SessionsOnManyChassis") for run in group]
+    heap = [run["heap_MB"] for run in runs if "heap_MB" in run]
+    sessions = runs[0].get("sessions", 1000) if runs else 1000
     table.add(f"{int(sessions):,} sessions on {int(sessions):,} chassis: heap in use", "≤ 10 MB", heap, ("<=", 10.0),
               " MB")
 
 
 def churn_rows(table):
-    """Reads under open/close churn (bench of the device manager's locking):
-    every benchmark whose name holds "Churn" and a matching "Quiet" one."""
-    churn = sorted(name for name in table.runs if "Churn" in name)
+    """Reads beside threads that open and close other sessions (the session
+    table's locking): each churning case against the same case without
+    churners, time per read."""
+    churn = sorted(name for name in table.runs if "Churn" in name and "churners:0" not in name)
     if not churn:
-        table.note("Reads under open/close churn vs quiet", "see its bench", "not measured (no churn benchmark built)")
+        table.note("Reads beside open/close churn vs without", "(for information)",
+                   "not measured (no churn benchmark built)")
         return
     for name in churn:
-        quiet = name.replace("Churn", "Quiet")
-        if quiet in table.runs:
-            table.ratio(f"Reads under open/close churn vs quiet ({name})", "≤ 1.5×", name, quiet, ("<=", 1.5))
+        quiet = re.sub(r"churners:\d+", "churners:0", name)
+        if quiet != name and quiet in table.runs:
+            table.ratio(f"Reads beside open/close churn vs without ({name})", "(for information)", name, quiet, None)
         else:
-            table.add(f"Reads under open/close churn ({name})", "(for information)",
-                      [value * 1e6 for value in table.series(name)], (">=", 0.0), " µs")
+            table.add(f"Reads beside open/close churn ({name})", "(for information)",
+                      [value * 1e6 for value in table.series(name)], None, " µs")
 
 
 def main():

@@ -23,6 +23,7 @@ constexpr char kContinuationMarker[] = " Line";
 constexpr size_t kFirstArenaBlock = 256;  // blocks double from here up to kLargestArenaBlock
 constexpr size_t kLargestArenaBlock = 16384;
 constexpr size_t kFirstRead = 4096;  // most descriptions fit in one read of this size
+constexpr size_t kTextPadding = 8;   // zero bytes after the text's terminator, for word-wise scans
 constexpr size_t kFirstIndexCapacity = 64;
 constexpr uint32_t kLinearKeys = 16;  // a section with more keys files them in the index
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
@@ -105,20 +106,36 @@ bool NamesEqual(const char* a, const char* b, uint32_t caseSensitive) {
   return *pa == 0 && *pb == 0;
 }
 
+// ASCII lower-case letters of a word made upper case, every byte at once.
+uint64_t UpperAsciiWord(uint64_t word) {
+  constexpr uint64_t kEvery = 0x0101010101010101ull;
+  const uint64_t seven = word & (kEvery * 0x7F);
+  const uint64_t fromA = seven + kEvery * (0x80 - 'a');      // high bit: at least 'a'
+  const uint64_t pastZ = seven + kEvery * (0x80 - 'z' - 1);  // high bit: beyond 'z'
+  const uint64_t lower = fromA & ~pastZ & ~word & (kEvery * 0x80);
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit
+}
+
 // A hash that agrees with NamesEqual: names that compare equal hash alike
-// (blanks around the name left out, letters folded to upper case).
+// (blanks around the name left out and letters folded to upper case, unless
+// names are byte-exact). Eight bytes at a time.
 uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
-  auto begin = reinterpret_cast<const unsigned char*>(name);
-  const unsigned char* end = begin + length;
-  uint32_t hash = 2166136261u;
-  if (caseSensitive != 0) {
-    for (const unsigned char* p = begin; p < end; ++p) hash = (hash ^ *p) * 16777619u;
-    return hash;
+  if (caseSensitive == 0) {
+    while (length > 0 && IsBlank(static_cast<unsigned char>(*name))) ++name, --length;
+    while (length > 0 && IsBlank(static_cast<unsigned char>(name[length - 1]))) --length;
   }
-  while (begin < end && IsBlank(*begin)) ++begin;
-  while (end > begin && IsBlank(end[-1])) --end;
-  for (const unsigned char* p = begin; p < end; ++p) hash = (hash ^ UpperAscii(*p)) * 16777619u;
-  return hash;
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+  while (length > 0) {
+    const size_t part = length < 8 ? length : 8;
+    uint64_t word = 0;
+    std::memcpy(&word, name, part);
+    if (caseSensitive == 0) word = UpperAsciiWord(word);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+    name += part;
+    length -= part;
+  }
+  return static_cast<uint32_t>(hash ^ (hash >> 29));
 }
 
 uint32_t HashName(const char* name, uint32_t caseSensitive) {
@@ -429,7 +446,21 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
   return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
 }
 
-// The lines of text[begin, length); text[length] is a terminator. A line ends
+// Whether any byte of the word is a line end (CR, LF, NUL), "=" or "\\": a
+// word without one is passed over whole. (The lowest byte a zero test flags
+// is always a true zero; higher ones may be false, which only sends the word
+// to the byte-wise look.)
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+uint64_t ZeroBytes(uint64_t word) { return (word - kEveryByte) & ~word & (kEveryByte * 0x80); }
+
+bool MayHoldSpecialByte(uint64_t word) {
+  return (ZeroBytes(word) | ZeroBytes(word ^ (kEveryByte * '\n')) | ZeroBytes(word ^ (kEveryByte * '\r')) |
+          ZeroBytes(word ^ (kEveryByte * '=')) | ZeroBytes(word ^ (kEveryByte * '\\'))) != 0;
+}
+
+// The lines of text[begin, length); text[length] is a terminator, and
+// kTextPadding zero bytes follow it, so that the scan may read whole words. A line ends
 // at CR, LF, NUL or the end of the text; a CR LF or LF CR pair ends one line
 // only: a terminator that starts a line is skipped once when it differs from
 // the one that ended the line before.
@@ -442,9 +473,21 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
     char* lineBegin = p;
     char* equals = nullptr;
     const char* lastBackslash = nullptr;
-    for (unsigned char c; !IsLineEnd(c = static_cast<unsigned char>(*p)); ++p) {
-      if (c == '=' && equals == nullptr) equals = p;
-      if (c == '\\') lastBackslash = p;
+    for (;;) {
+      uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      if (!MayHoldSpecialByte(word)) {
+        p += sizeof word;
+        continue;
+      }
+      const char* wordEnd = p + sizeof word;
+      for (; p < wordEnd; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (IsLineEnd(c)) break;
+        if (c == '=' && equals == nullptr) equals = p;
+        if (c == '\\') lastBackslash = p;
+      }
+      if (p < wordEnd) break;
     }
     const int lineEnd = p < end ? static_cast<unsigned char>(*p) : -1;
     const int32_t result = ProcessLine(state, lineBegin, p, equals, lastBackslash);
@@ -638,7 +681,7 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
   if (sizeWhenOpened != nullptr && *sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
   // One byte more than expected tells growth; one more holds the terminator.
   size_t capacity = sizeWhenOpened != nullptr ? static_cast<size_t>(*sizeWhenOpened) + 2 : kFirstRead + 1;
-  parser->text = static_cast<char*>(std::malloc(capacity));
+  parser->text = static_cast<char*>(std::malloc(capacity + kTextPadding));
   if (parser->text == nullptr) return kIniErrorOutOfMemory;
   size_t used = 0;
   int32_t result = 0;
@@ -656,7 +699,7 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
     if (nQXKAVO000::OsGetFileSize(file, &size) && size < SIZE_MAX / 2 - 2 && size + 2 > grown) {
       grown = static_cast<size_t>(size) + 2;
     }
-    auto moved = grown == 0 ? nullptr : static_cast<char*>(std::realloc(parser->text, grown));
+    auto moved = grown == 0 ? nullptr : static_cast<char*>(std::realloc(parser->text, grown + kTextPadding));
     if (moved == nullptr) {
       result = kIniErrorOutOfMemory;
       break;
@@ -664,7 +707,7 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
     parser->text = moved;
     capacity = grown;
   }
-  parser->text[used] = '\0';
+  std::memset(parser->text + used, 0, 1 + kTextPadding);
   *length = used;
   return result;
 }
@@ -745,11 +788,11 @@ int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t 
 int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
   if (parser == nullptr || (text == nullptr && length != 0)) return kIniErrorOpen;
   FreeContent(parser);
-  if (length > SIZE_MAX - 1) return kIniErrorOutOfMemory;
-  parser->text = static_cast<char*>(std::malloc(length + 1));
+  if (length > SIZE_MAX - 1 - kTextPadding) return kIniErrorOutOfMemory;
+  parser->text = static_cast<char*>(std::malloc(length + 1 + kTextPadding));
   if (parser->text == nullptr) return kIniErrorOutOfMemory;
   if (length != 0) std::memcpy(parser->text, text, length);
-  parser->text[length] = '\0';
+  std::memset(parser->text + length, 0, 1 + kTextPadding);
   return ParseOwnText(parser, length);
 }
 
