@@ -109,6 +109,13 @@ def thread_rows(table):
         cost = f", {statistics.median(direct) * 1e9:.0f} ns per operation" if direct else ""
         table.ratio(f"{threads} threads on one session vs 1 ({label}{cost})", f"≥ {0.75 * threads:g}×",
                     f"{program}/real_time/threads:{threads}", single, (">=", 0.75 * threads), what="items_per_second")
+        # The same operation called on the device directly, without the
+        # exported function and its session lookup: what the machine itself
+        # allows at that moment.
+        direct_name = program.replace("ExportedGetter", "DirectDeviceCall")
+        table.ratio(f"{threads} threads vs 1, the device called directly ({label})", "(the machine's own scaling)",
+                    f"{direct_name}/real_time/threads:{threads}", f"{direct_name}/real_time/threads:1", None,
+                    what="items_per_second")
 
 
 def database_rows(table, figures):
