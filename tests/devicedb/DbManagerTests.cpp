@@ -492,7 +492,6 @@ TEST_F(DescriptionDatabase, ArgumentsAndEarlierErrors) {
   EXPECT_EQ(failed.code, -1);
 }
 
-#ifdef QXHALVEK_ALLOCATION_FAILURE
 // Running out of memory during a rescan (listing the folder, loading, parsing
 // or checking a file, keeping its record) fails that lookup with -52000 and
 // is never remembered as a missing description: the next lookup scans again
@@ -550,7 +549,6 @@ TEST_F(DescriptionDatabase, RunningOutOfMemoryBeforeTheFirstScanIsOutOfMemory) {
   EXPECT_EQ(status.code, 0);
   EXPECT_NE(found, nullptr);
 }
-#endif
 
 TEST(DescriptionDatabaseInstance, ExistsWhileTheLibraryIsAttached) {
   tStatus status = FreshStatus();

@@ -138,7 +138,6 @@ TEST_F(Utf8Fixture, MissingKeysAndValuesAreFileNotFound) {
   EXPECT_EQ(Query("SOFTWARE\\QxHalvekTest\\Values\\Child\\Deeper", "Inner").error, kOsErrorFileNotFound);
 }
 
-#ifdef QXHALVEK_ALLOCATION_FAILURE
 // Running out of memory anywhere in a key open or a value query is error 8
 // (ERROR_NOT_ENOUGH_MEMORY) and leaves nothing allocated behind (the
 // sanitizer build's leak check sees it); the next read gives the value.
@@ -161,7 +160,6 @@ TEST_F(Utf8Fixture, RunningOutOfMemoryIsNotEnoughMemoryAndLeavesNothingBehind) {
     EXPECT_EQ(again.data, whole.data) << "after allocation " << nth << " failed";
   }
 }
-#endif
 
 TEST_F(Utf8Fixture, KeyNamesMatchInAnyCaseAndParentKeysExist) {
   EXPECT_EQ(AsText(Query("software\\QXHALVEKTEST\\values\\CHILD", "inner")), std::string("child value") + '\0');

@@ -1,5 +1,6 @@
 #include "tests/support/AllocationFailure.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -14,13 +15,17 @@ void* __real_realloc(void* block, size_t size);
 namespace qxtest {
 namespace {
 
-// Plain thread-local numbers: reading them never allocates.
-thread_local uint64_t tAllocationsToGo = 0;  // 0: not counting
-thread_local bool tFailureReached = false;
+// Process-wide atomics: thread-local storage may itself allocate (MinGW
+// emulates it), which would come back here.
+std::atomic<uint64_t> gAllocationsToGo{0};  // 0: not counting
+std::atomic<bool> gFailureReached{false};
 
 bool ThisAllocationFails() {
-  if (tAllocationsToGo == 0 || --tAllocationsToGo != 0) return false;
-  tFailureReached = true;
+  uint64_t toGo = gAllocationsToGo.load(std::memory_order_relaxed);
+  while (toGo != 0 && !gAllocationsToGo.compare_exchange_weak(toGo, toGo - 1, std::memory_order_relaxed)) {
+  }
+  if (toGo != 1) return false;
+  gFailureReached = true;
   return true;
 }
 
@@ -29,13 +34,13 @@ void* Allocate(size_t size) { return ThisAllocationFails() ? nullptr : __real_ma
 }  // namespace
 
 void FailNthAllocation(uint64_t nth) {
-  tFailureReached = false;
-  tAllocationsToGo = nth;
+  gFailureReached = false;
+  gAllocationsToGo = nth;
 }
 
 bool StopFailingAllocations() {
-  tAllocationsToGo = 0;
-  return tFailureReached;
+  gAllocationsToGo = 0;
+  return gFailureReached;
 }
 
 }  // namespace qxtest

@@ -1,5 +1,6 @@
 // Running out of memory on demand: from a point the test sets, the N-th
-// allocation on the test's thread fails, and only that one. Counted are every
+// allocation of the process fails, and only that one (the tests that use it
+// run no other threads meanwhile). Counted are every
 // operator new and delete form that the library uses and malloc, calloc and
 // realloc of the code linked into the program (the library's code and the
 // test's); a program gets them by linking qxhalvek_allocation_failure.
@@ -9,7 +10,7 @@
 
 namespace qxtest {
 
-// The nth allocation from now on this thread (1: the next one) fails.
+// The nth allocation from now (1: the next one) fails.
 void FailNthAllocation(uint64_t nth);
 
 // Stops counting; true when the allocation to fail was reached.
