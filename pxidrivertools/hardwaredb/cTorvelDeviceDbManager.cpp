@@ -239,7 +239,7 @@ void cTorvelDeviceDbManager::FindDescription(uint32_t kindMask, const char* vend
   try {
     key = PairKey(vendor, model);
   } catch (...) {
-    QX_RECORD(status, kOutOfMemory);
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
   for (uint32_t kind = 0x800; kind != 0; kind >>= 1) {
