@@ -19,7 +19,7 @@ struct tClaim {
   const char* name;
   uint32_t options;
   int32_t code;
-  uint32_t deviceType;  // 0x1001 of the device that claims the name
+  uint32_t deviceType;  // its QXHALVEK_ATTR_DEVICE_TYPE, where the open succeeds
   tCase tells;          // an answer that only the claiming type gives
 };
 void PrintTo(const tClaim& item, std::ostream* out) { *out << item.name; }
@@ -45,16 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
     Names, ProbeOrder,
     testing::Values(
         // A module and a Cypress-managed chassis carry the same name: the module wins.
-        tClaim{"ModuleBeforeChassis", "shared1", 0, QXHALVEK_SUCCESS, 0,
+        tClaim{"ModuleBeforeChassis", "shared1", 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_MONITOR_MODULE,
                GetU32(QXHALVEK_ATTR_FAN_SPEED, 0, QXHALVEK_SUCCESS, 1500)},
-        tClaim{"Cypress", "PXIChassis1", 0, QXHALVEK_SUCCESS, 2,
+        tClaim{"Cypress", "PXIChassis1", 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS,
                GetU32(QXHALVEK_ATTR_FAN_SETTING, 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED)},
         // Declined by the Cypress type, claimed at 400: only it answers the fan setting.
-        tClaim{"Stellaris", "pxichassis3", 0, QXHALVEK_SUCCESS, 2,
+        tClaim{"Stellaris", "pxichassis3", 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS,
                GetU32(QXHALVEK_ATTR_FAN_SETTING, 1, QXHALVEK_SUCCESS, 2)},
-        tClaim{"StellarisWithNetworkOption", "PXIChassis3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS, 2,
-               GetU32(QXHALVEK_ATTR_FAN_SETTING, 1, QXHALVEK_SUCCESS, 2)},
-        tClaim{"Module", "PXI5Slot9", 0, QXHALVEK_SUCCESS, 0,
+        tClaim{"StellarisWithNetworkOption", "PXIChassis3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS,
+               QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS, GetU32(QXHALVEK_ATTR_FAN_SETTING, 1, QXHALVEK_SUCCESS, 2)},
+        tClaim{"Module", "PXI5Slot9", 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_MONITOR_MODULE,
                GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXI-1045")},
         // A configured chassis without a description ends the open at the Cypress type.
         tClaim{"UndescribedChassis", "PXIChassis5", 0, QXHALVEK_ERROR_NO_DESCRIPTION, 0, {}},
@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         tClaim{"NetworkAddressWithoutOption", "10.1.2.3", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED, 0, {}},
         // With it, a name with "/" that is not the suffixed form is nobody's.
         tClaim{"PathLikeName", "PXI0::3/slot", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_ERROR_INVALID_ARGUMENT, 0, {}},
-        tClaim{"NetworkAddress", "10.1.2.3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS, 2,
-               GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXIe-1095 CMC")}),
+        tClaim{"NetworkAddress", "10.1.2.3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS,
+               QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS, GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXIe-1095 CMC")}),
     [](const testing::TestParamInfo<tClaim>& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_P(StellarisOpens, ClaimDeclineOrRefuse) {
   EXPECT_EQ(Open(GetParam().name, GetParam().options, &handle), GetParam().code);
   if (GetParam().code == QXHALVEK_SUCCESS) {
     EXPECT_NE(handle, 0u);
-    CheckCase(handle, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, 2));
+    CheckCase(handle, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS));
   } else {
     EXPECT_EQ(handle, 0u);
   }
