@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix (GNUInstallDirs): the public
 # header(s), the library, qxhalvek.pc, the CMake package (qxhalvek::qxhalvek),
-# halvekmon, its man page and the README, all in the component "qxhalvek";
-# the shipped binaries' debug information in the component "debug". No
+# halvekmon, its man page, the README and the monitoring examples of
+# contrib/, all in the component "qxhalvek"; the shipped binaries' debug information in the component "debug". No
 # stand-in of the simulator is ever installed.
 include(CMakePackageConfigHelpers)
 
@@ -85,6 +85,18 @@ if(EXISTS ${QXHALVEK_MAN_PAGE} AND NOT WIN32)
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT qxhalvek)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT qxhalvek)
+# The monitoring files, as examples to copy from rather than active
+# configuration: the Prometheus alert rules with their unit tests everywhere,
+# the systemd unit on Linux (copied to /etc/systemd/system by whoever wants
+# it, so the package needs no maintainer scripts).
+set(QXHALVEK_EXAMPLES_DIR ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/prometheus/halvek-alerts.yml
+              ${PROJECT_SOURCE_DIR}/contrib/prometheus/halvek-alerts.test.yml
+        DESTINATION ${QXHALVEK_EXAMPLES_DIR} COMPONENT qxhalvek)
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/contrib/systemd/halvekmon.service
+          DESTINATION ${QXHALVEK_EXAMPLES_DIR} COMPONENT qxhalvek)
+endif()
 
 # pkg-config: the prefix is found from the .pc file's own place, so that the
 # file holds for any prefix the install is given.

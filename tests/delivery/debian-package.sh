@@ -25,7 +25,9 @@ dpkg-deb --fsys-tarfile "$package" | tar -t | sed 's|^\./||' | grep -v '/$' | so
 expected=(usr/include/qxhalvek.h "usr/lib/libqxhalvek.so.$version" "usr/lib/libqxhalvek.so.$major" usr/lib/libqxhalvek.so
           usr/lib/pkgconfig/qxhalvek.pc usr/lib/cmake/qxhalvek/qxhalvekConfig.cmake
           usr/lib/cmake/qxhalvek/qxhalvekConfigVersion.cmake usr/lib/cmake/qxhalvek/qxhalvekTargets.cmake
-          usr/bin/halvekmon usr/share/doc/qxhalvek/copyright usr/share/doc/qxhalvek/changelog.gz)
+          usr/bin/halvekmon usr/share/doc/qxhalvek/copyright usr/share/doc/qxhalvek/changelog.gz
+          usr/share/doc/qxhalvek/examples/halvek-alerts.yml usr/share/doc/qxhalvek/examples/halvek-alerts.test.yml
+          usr/share/doc/qxhalvek/examples/halvekmon.service)
 [ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(usr/share/man/man1/halvekmon.1.gz)
 expect_files "the package" "$work/contents" "${expected[@]}"
 expect_no_standin "the package" "$work/contents" "$sim"

@@ -20,7 +20,8 @@ libdir=lib
 expected=(include/qxhalvek.h "$libdir/libqxhalvek.so.$version" "$libdir/libqxhalvek.so.$major" "$libdir/libqxhalvek.so"
           "$libdir/pkgconfig/qxhalvek.pc" "$libdir/cmake/qxhalvek/qxhalvekConfig.cmake"
           "$libdir/cmake/qxhalvek/qxhalvekConfigVersion.cmake" "$libdir/cmake/qxhalvek/qxhalvekTargets.cmake"
-          bin/halvekmon share/doc/qxhalvek/README.md
+          bin/halvekmon share/doc/qxhalvek/README.md share/doc/qxhalvek/examples/halvek-alerts.yml
+          share/doc/qxhalvek/examples/halvek-alerts.test.yml share/doc/qxhalvek/examples/halvekmon.service
           "$libdir/.debug/libqxhalvek.so.$version.debug" bin/.debug/halvekmon.debug)
 [ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(share/man/man1/halvekmon.1.gz)
 (cd "$prefix" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort) >"$work/installed"

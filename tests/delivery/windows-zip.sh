@@ -21,7 +21,9 @@ zip=$work/qxhalvek-$version-win64.zip
 [ -f "$zip" ] && [ -f "$work/qxhalvek-$version-win64-debug.zip" ] || { ls "$work"; fail "cpack made no qxhalvek-$version-win64.zip and -debug.zip"; }
 cmake -E tar tf "$zip" | grep -v '/$' | sort >"$work/contents"
 expect_files "the ZIP" "$work/contents" bin/qxhalvek.dll bin/halvekmon.exe include/qxhalvek.h lib/libqxhalvek.dll.a \
-  lib/qxhalvek.lib share/doc/qxhalvek/README.md
+  lib/qxhalvek.lib share/doc/qxhalvek/README.md share/doc/qxhalvek/examples/halvek-alerts.yml \
+  share/doc/qxhalvek/examples/halvek-alerts.test.yml
+if grep -F halvekmon.service "$work/contents"; then fail "the ZIP holds the systemd unit"; fi
 expect_no_standin "the ZIP" "$work/contents" "$sim"
 if grep '\.debug$' "$work/contents"; then fail "the ZIP holds debug information"; fi
 mkdir "$work/zip"
