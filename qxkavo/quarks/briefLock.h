@@ -43,7 +43,7 @@ class tBriefReadWriteLock {
   static void Wait(uint32_t round) {
     if (round >= kSpinRounds) std::this_thread::yield();
   }
-  static constexpr uint32_t kSpinRounds = 64;
+  static constexpr uint32_t kSpinRounds = 4096;
 
   std::atomic<uint32_t> state_{0};
 };
