@@ -39,7 +39,9 @@ class tBriefReadWriteLock {
  private:
   static constexpr uint32_t kWriter = 0x80000000u;  // below it: the readers inside
 
-  // Spins first; a holder that lost its processor gets it back by yielding.
+  // Spins first, some microseconds, far longer than any hold; only a holder
+  // that lost its processor makes a waiter yield (a yield on a busy machine
+  // gives the processor away for a whole time slice).
   static void Wait(uint32_t round) {
     if (round >= kSpinRounds) std::this_thread::yield();
   }
