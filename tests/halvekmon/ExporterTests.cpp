@@ -44,7 +44,7 @@ class ExporterTest : public ::testing::Test {
     ASSERT_NE(port_, 0) << exporter_->Err();
   }
 
-  void ChangeModel(const json& model) { WriteTextFile(system_->ModelPath(), model.dump()); }
+  void ChangeModel(const json& model) { ReplaceTextFile(system_->ModelPath(), model.dump()); }
 
   std::unique_ptr<SimulatedSystem> system_;
   std::unique_ptr<tBackgroundProcess> exporter_;

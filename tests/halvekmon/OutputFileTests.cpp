@@ -106,7 +106,7 @@ TEST(OutputFile, WatchRewritesItAndNoReaderSeesItHalfWritten) {
         << text;
     if (++wholeReads == 20) {
       model["cmc"][0]["attributes"]["0x40100002"][0] = 36.25;
-      WriteTextFile(system.ModelPath(), model.dump());
+      ReplaceTextFile(system.ModelPath(), model.dump());
     }
     changeSeen = changeSeen ||
                  text.find("halvek_temperature_celsius{resource=\"10.1.2.3\",sensor=\"Intake\"} 36.25\n") !=

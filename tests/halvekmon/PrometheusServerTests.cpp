@@ -175,7 +175,7 @@ TEST(PrometheusServer, ScrapesTheExporterStoresItsSeriesAndFiresTheAlertRules) {
 
   // The model changes; the next scrape has the new value.
   model["cmc"][0]["attributes"]["0x40100002"][0] = 36.25;
-  WriteTextFile(steady.ModelPath(), model.dump());
+  ReplaceTextFile(steady.ModelPath(), model.dump());
   json intake;
   EXPECT_TRUE(Eventually([&] {
     intake = prometheus.Query("halvek_temperature_celsius{system=\"steady\",sensor=\"Intake\"}");

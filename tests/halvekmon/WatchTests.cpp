@@ -120,7 +120,7 @@ TEST(HalvekmonWatch, RefreshesUntilInterruptedAndShowsChangedReadings) {
 
   // The same file, changed in place (and in size), as a person editing it.
   model["cmc"][0]["attributes"]["0x40100002"][0] = 36.25;
-  WriteTextFile(system.ModelPath(), model.dump());
+  ReplaceTextFile(system.ModelPath(), model.dump());
   double latest = 31.0;
   while (latest == 31.0 && monitor.NextLine(line)) latest = IntakeTemperature(line);
   EXPECT_DOUBLE_EQ(latest, 36.25);

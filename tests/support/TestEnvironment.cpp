@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +35,20 @@ void WriteTextFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out << content;
+}
+
+void ReplaceTextFile(const std::string& path, const std::string& content) {
+  const std::string written = path + ".new";
+  WriteTextFile(written, content);
+  // On Windows a reader that has the file open keeps it from being replaced
+  // for that moment.
+  std::error_code error;
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    fs::rename(written, path, error);
+    if (!error) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("cannot replace " + path + ": " + error.message());
 }
 
 TemporaryFolder::TemporaryFolder() {

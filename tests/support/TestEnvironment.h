@@ -16,6 +16,11 @@ std::string BinPath(const std::string& relative);
 
 void WriteTextFile(const std::string& path, const std::string& content);
 
+// Replaces the file in one step, for a file that a running stand-in may read
+// at any moment (a system model changed under a running monitor): it sees
+// the old text or the new one, never an empty or half-written file.
+void ReplaceTextFile(const std::string& path, const std::string& content);
+
 // A fresh, empty folder that is removed with everything in it at the end of
 // its scope.
 class TemporaryFolder {
