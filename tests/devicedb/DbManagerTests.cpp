@@ -178,7 +178,7 @@ TEST_F(DescriptionDatabase, AnEmptyFolderLeavesItsWarningAndTheLookupGoesOn) {
   Write(kControllersFolder, "controller.ini", Pxi1Controller("Quovix", "QX-3100"));
   tStatus status = FreshStatus();
   cIniFile* found = Find(kPxieEmbeddedController | kPxi1EmbeddedController, "Quovix", "QX-3100", status);
-  EXPECT_EQ(status.code, 313300);
+  EXPECT_EQ(status.code, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
   EXPECT_NE(dynamic_cast<cPxi1EmbeddedControllerIni*>(found), nullptr);
 }
 

@@ -84,7 +84,7 @@ TEST_F(Listing, NothingMatchingIsAWarningThatReplacesNoEarlierWarning) {
   std::vector<std::string> paths;
   tStatus status = FreshStatus();
   ListFiles((Folder() + "*.xml").c_str(), paths, status);
-  EXPECT_EQ(status.code, 313300);
+  EXPECT_EQ(status.code, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
   EXPECT_STREQ(status.file, kFilesystemSource);
   EXPECT_TRUE(paths.empty());
 

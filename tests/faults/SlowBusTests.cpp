@@ -1,11 +1,12 @@
 // A part whose vendor library answers slowly holds up exactly the parts that
 // share a lock with it: the process-wide SMBus lock (every call into the SMBus
-// library), and the session manager's lock while an open runs. One call is
+// library), and the session manager's lock that an open holds against other
+// opens and closes (readings of open sessions never wait for it). One call is
 // made slow with the simulator's "delayMs" rule; once the stand-in has
 // counted it (it is then under way), the other parts are asked at once, each
-// on a thread of its own, and looked at before the slow call can have ended:
-// a part that waits has not answered yet, one that does not wait has. The
-// delay is far longer than any of those answers take.
+// on a thread of its own, and looked at shortly before the slow call can have
+// ended: a part that waits has not answered yet, one that does not wait has.
+// The delay is far longer than any of those answers take.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -85,11 +86,14 @@ const std::vector<tSlowCase>& SlowCases() {
         {P::kController, kControllerTemperature, false},
         {P::kCypressSmBus, kRail, false},
         {P::kMonitorModule, kTemperature, false}}},
-      // A slow open holds the session manager's lock: every other open and every reading waits.
+      // A slow open holds the session manager's lock: every other open waits, and so does what
+      // waits for the SMBus library; readings of the other sessions do not.
       {"OpenOnASlowBus", "QXSMBusOpen", R"("bus": "QXSMBUS::CHASSIS1")", P::kCypressSmBus, OpenStep(),
-       {{P::kCypressPlugIn, kRail, true},
-        {P::kStellarisNetwork, kTemperature, true},
-        {P::kMonitorModule, OpenStep(), true}}},
+       {{P::kMonitorModule, OpenStep(), true},
+        {P::kController, kControllerTemperature, true},
+        {P::kCypressPlugIn, kRail, false},
+        {P::kStellarisNetwork, kTemperature, false},
+        {P::kMonitorModule, kTemperature, false}}},
   };
   return cases;
 }
@@ -127,14 +131,16 @@ TEST_P(SlowPart, HoldsUpOnlyThePartsThatShareItsLock) {
       answered[i] = true;
     });
   }
-  const auto othersAnswered = [&] {
+  // Every part is given until shortly before the slow call can end: a part
+  // that has not answered by then waits for it, whatever its thread's start.
+  const auto allAnswered = [&] {
     for (size_t i = 0; i < count; ++i) {
-      if (!item.bystanders[i].waits && !answered[i]) return false;
+      if (!answered[i]) return false;
     }
     return true;
   };
   const auto lastLook = slowEndsNoEarlier - std::chrono::milliseconds(kDelayMs / 5);
-  while (!othersAnswered() && std::chrono::steady_clock::now() < lastLook) {
+  while (!allAnswered() && std::chrono::steady_clock::now() < lastLook) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::vector<bool> seen(count);

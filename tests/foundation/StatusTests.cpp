@@ -93,9 +93,9 @@ TEST(Status, MergeCopiesCodeTextsAndExtension) {
 
 TEST(Status, MergeOfAClearSourceLeavesAWarning) {
   tStatus destination = FreshStatus();
-  Store(destination, 313300);
+  Store(destination, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
   EXPECT_FALSE(MergeStatus(destination, FreshStatus()));
-  EXPECT_EQ(destination.code, 313300);
+  EXPECT_EQ(destination.code, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
 }
 
 TEST(Status, MergeFromAShortSourceStoresEmptyTexts) {

@@ -220,7 +220,7 @@ TEST_F(IniFileTest, ErrorReplacesAWarningButNotTheReverse) {
   SetStatusCode(status, 313300, "qxHalvek", "warning", 1);
   std::string text;
   ini_.GetString("Values", "Text", text, status);
-  EXPECT_EQ(status.code, 313300);
+  EXPECT_EQ(status.code, QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME);
   EXPECT_EQ(text, "hello\tworld");
   ini_.GetString("Values", "Missing", text, status);
   EXPECT_EQ(status.code, QXHALVEK_ERROR_INI_KEY_MISSING);
