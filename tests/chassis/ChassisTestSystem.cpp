@@ -29,12 +29,9 @@ tChassisSystem::tChassisSystem(const std::vector<tDescription>& descriptions, co
   for (const tDescription& description : descriptions) {
     qxtest::WriteTextFile(descriptionFolder + "/" + description.fileName, description.text);
   }
-  // The resource manager's key is read through the 32-bit registry view.
   qxtest::UseRegistryText(folder_.File("system.reg"),
-                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
-                          "\"Path\"=\"" +
-                              qxtest::RegistryFolderText(folder_.Path()) +
-                              "\"\n\n"
+                          qxtest::ResourceManagerKeyText(folder_.Path()) +
+                              "\n"
                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\PXISA\\Services\\System Modules\\Acme\\AX-1000]\n"
                               "\"Library\"=\"qxpxisaplugin.dll\"\n");
 }

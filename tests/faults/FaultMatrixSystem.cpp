@@ -148,12 +148,9 @@ tStep SetU32(uint32_t attribute, uint32_t index) { return {tStepKind::kSetU32, a
 
 tFaultSystem::tFaultSystem(const std::string& faultsJson) : model_(ModelJson(faultsJson)) {
   WriteDescriptions(folder_.Path());
-  // The resource manager's key is read through the 32-bit registry view.
   qxtest::UseRegistryText(folder_.File("system.reg"),
-                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
-                          "\"Path\"=\"" +
-                              qxtest::RegistryFolderText(folder_.Path()) +
-                              "\"\n\n"
+                          qxtest::ResourceManagerKeyText(folder_.Path()) +
+                              "\n"
                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\PXISA\\Services\\System Modules\\Acme\\AX-1000]\n"
                               "\"Library\"=\"qxpxisaplugin.dll\"\n");
 }

@@ -20,17 +20,11 @@ std::string ReadTextFile(const std::string& path) {
   return text.str();
 }
 
-// The demo's registry, with the descriptions folder of this checkout.
-std::string DemoRegistryBody() {
-  return "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
-         "\"Path\"=\"" +
-         RegistryFolderText(DemoPath("descriptions")) + "\"\n";
-}
-
 }  // namespace
 
 DemoSystem::DemoSystem() : model_(ReadTextFile(DemoPath("system.json"))) {
-  UseRegistryText(folder_.File("demo.reg"), DemoRegistryBody());
+  // The demo's registry, with the descriptions folder of this checkout.
+  UseRegistryText(folder_.File("demo.reg"), ResourceManagerKeyText(DemoPath("descriptions")));
 }
 
 const tDemoPart kDemoParts[] = {

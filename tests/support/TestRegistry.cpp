@@ -91,4 +91,10 @@ std::string RegistryFolderText(const std::string& folder) {
   return text;
 }
 
+std::string ResourceManagerKeyText(const std::string& descriptionFolder) {
+  return "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
+         "\"Path\"=\"" +
+         RegistryFolderText(descriptionFolder) + "\"\n";
+}
+
 }  // namespace qxtest

@@ -30,4 +30,9 @@ std::string SystemPath(const std::string& path);
 // .reg syntax. A trailing "\" is added.
 std::string RegistryFolderText(const std::string& folder);
 
+// The resource manager's key as the library reads it (through the 32-bit
+// registry view), naming descriptionFolder as its "Path": a body for
+// UseRegistryText.
+std::string ResourceManagerKeyText(const std::string& descriptionFolder);
+
 }  // namespace qxtest
