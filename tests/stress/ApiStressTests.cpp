@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,7 +21,8 @@
 #include <vector>
 
 #include "qxhalvek.h"
-#include "tests/support/TestDemoSystem.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestRegistry.h"
 
 namespace {
 
@@ -147,6 +149,30 @@ int32_t WriteFan(uint32_t handle, uint32_t index, uint32_t round) {
   return setting != 0 ? setting : percent;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The demo system: its model for the stand-ins and its description folders
+// found through the registry.
+class tDemoSystem {
+ public:
+  tDemoSystem() : model_(ReadFile(std::string(QXHALVEK_DEMO_DIR) + "/system.json")) {
+    qxtest::UseRegistryText(folder_.File("demo.reg"),
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\r\n"
+                            "\"Path\"=\"" +
+                                qxtest::RegistryFolderText(std::string(QXHALVEK_DEMO_DIR) + "/descriptions") +
+                                "\"\r\n");
+  }
+
+ private:
+  qxtest::TemporaryFolder folder_;
+  qxtest::SimulatedSystem model_;
+};
+
 using tReadingKey = std::tuple<size_t, size_t, uint32_t>;  // part, attribute, index
 
 // What one thread gets from every part: the open codes and every reading of
@@ -254,7 +280,7 @@ class ApiStress : public testing::Test {
     return 0;
   }
 
-  qxtest::DemoSystem demo_;
+  tDemoSystem demo_;
   tReference reference_;
   tMismatches mismatches_;
 };
