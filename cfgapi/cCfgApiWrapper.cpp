@@ -47,6 +47,10 @@ void StoreLibraryStatus(const nCfgApi::tCfgApiStatus& library, tStatus& status) 
 
 cCfgApiWrapper::cCfgApiWrapper(tStatus& status) : session_(0), library_(), entries_() {
   if (HoldsError(status)) return;
+  if (!statusLock_.Initialize()) {
+    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
+    return;
+  }
   nQXKAVO000::OpenLibrary(kLibraryName, &library_, status);
   QX_RESOLVE(Initialize);
   QX_RESOLVE(Finalize);
@@ -94,6 +98,7 @@ cCfgApiWrapper::~cCfgApiWrapper() {
 
 void cCfgApiWrapper::CheckResult(int32_t result, tStatus& status) {
   if (result == 0) return;
+  nQXKAVO000::tCriticalSectionHold hold(statusLock_);
   nCfgApi::tCfgApiStatus library = {};
   if (entries_.GetLastStatus(session_, &library) != 0) {
     // The library cannot tell what failed; its result is all there is.
@@ -109,8 +114,24 @@ void cCfgApiWrapper::GiveUpGrowing(int32_t result, tStatus& status) {
   if (!HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_GENERAL_FAILURE);
 }
 
+void cCfgApiWrapper::GetDeviceBusDevFunc(uint64_t component, uint8_t* bus, uint8_t* device, uint8_t* function,
+                                         tStatus& status) {
+  if (HoldsError(status)) return;
+  nQXKAVO000::tCriticalSectionHold hold(statusLock_);
+  CheckResult(entries_.GetDeviceBusDevFunc(session_, component, bus, device, function), status);
+}
+
+uint64_t cCfgApiWrapper::GetContainingChassis(uint64_t component, tStatus& status) {
+  if (HoldsError(status)) return 0;
+  nQXKAVO000::tCriticalSectionHold hold(statusLock_);
+  uint64_t chassis = 0;
+  CheckResult(entries_.GetContainingChassis(session_, component, &chassis), status);
+  return chassis;
+}
+
 void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64_t>& components, tStatus& status) {
   if (HoldsError(status)) return;
+  nQXKAVO000::tCriticalSectionHold hold(statusLock_);
   uint32_t count = 0;
   uint32_t capacity = 0;
   std::vector<uint64_t> buffer;
@@ -145,6 +166,7 @@ void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64
 void cCfgApiWrapper::GetStringAttribute(uint64_t component, uint32_t attributeId, std::string& out,
                                         tStatus& status) {
   if (HoldsError(status)) return;
+  nQXKAVO000::tCriticalSectionHold hold(statusLock_);
   uint32_t size = 0;
   uint32_t capacity = 0;
   std::vector<char> buffer;
@@ -176,6 +198,7 @@ void cCfgApiWrapper::GetStringAttribute(uint64_t component, uint32_t attributeId
 
 uint32_t cCfgApiWrapper::GetU32Attribute(uint64_t component, uint32_t attributeId, tStatus& status) {
   if (HoldsError(status)) return 0;
+  nQXKAVO000::tCriticalSectionHold hold(statusLock_);
   uint32_t value = 0;
   uint32_t size = sizeof value;
   CheckResult(entries_.GetAttribute(session_, component, attributeId, &value, &size), status);

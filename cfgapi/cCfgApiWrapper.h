@@ -9,6 +9,7 @@
 #include "cfgapi/CfgApiInterface.h"
 #include "pxidrivertools/StatusChainedAllocators.h"
 #include "qxkavo/quarks/library.h"
+#include "qxkavo/quarks/osSync.h"
 
 namespace nQXHALVEK100 {
 
@@ -57,7 +58,13 @@ class cCfgApiWrapper {
   cCfgApiWrapper& operator=(const cCfgApiWrapper&) = delete;
 
   // Turns a failed call into the library's stored status, then clears it.
+  // The library keeps one stored status for all its callers: a call and the
+  // reading of its status must be made under the wrapper's lock, as the
+  // calls below are, or another thread's call may take or clear it.
   void CheckResult(int32_t result, tStatus& status);
+
+  void GetDeviceBusDevFunc(uint64_t component, uint8_t* bus, uint8_t* device, uint8_t* function, tStatus& status);
+  uint64_t GetContainingChassis(uint64_t component, tStatus& status);
 
   void GetComponentList(uint32_t componentKind, std::vector<uint64_t>& components, tStatus& status);
   void GetStringAttribute(uint64_t component, uint32_t attributeId, std::string& out, tStatus& status);
@@ -76,6 +83,9 @@ class cCfgApiWrapper {
   uint64_t session_;
   nQXKAVO000::tLibrary library_;
   tEntryTable entries_;
+  // Held from a call until its stored status is taken; re-entrant, so that
+  // a call's CheckResult takes it again.
+  nQXKAVO000::tOsCriticalSection statusLock_;
 };
 
 }  // namespace nQXHALVEK100

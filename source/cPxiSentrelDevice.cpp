@@ -55,9 +55,7 @@ void ReadPciLocation(uint64_t component, tPciLocation* location, tStatus& status
   cCfgApiWrapper* library = ConfigurationLibrary(status);
   if (library == nullptr) return;
   *location = {0, 0, 0};
-  library->CheckResult(library->Entries().GetDeviceBusDevFunc(library->Session(), component, &location->bus,
-                                                              &location->device, &location->function),
-                       status);
+  library->GetDeviceBusDevFunc(component, &location->bus, &location->device, &location->function, status);
 }
 
 // The first item, in list order, at the PCI location; false when none is
@@ -242,9 +240,7 @@ void cPxiSentrelDevice::GetResourceName(std::string& name, tStatus& status) {
 void cPxiSentrelDevice::ReadChassisModel(std::string& value, tStatus& status) {
   cCfgApiWrapper* library = ConfigurationLibrary(status);
   if (library == nullptr) return;
-  uint64_t chassis = 0;
-  library->CheckResult(
-      library->Entries().GetContainingChassis(library->Session(), chassisLookupComponent_, &chassis), status);
+  const uint64_t chassis = library->GetContainingChassis(chassisLookupComponent_, status);
   library->GetStringAttribute(chassis, nCfgApi::kAttributeModel, value, status);
 }
 

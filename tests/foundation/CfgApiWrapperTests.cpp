@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cfgapi/cCfgApiWrapper.h"
@@ -182,6 +183,38 @@ TEST(CfgApiWrapper, ALibraryErrorReplacesAWarningAndAnEarlierErrorStays) {
   EXPECT_EQ(earlier.code, -5);
   EXPECT_STREQ(earlier.file, "earlier");
   EXPECT_EQ(LibraryStatus(wrapper).code, 0) << "cleared even when the caller's error was kept";
+}
+
+// The library keeps one stored status for all its callers. Readings of
+// several parts at once must still each get the status of their own failure,
+// and never have it taken or cleared by a call on another thread.
+TEST(CfgApiWrapper, CallsOnSeveralThreadsEachGetTheirOwnStatus) {
+  qxtest::SimulatedSystem system(Model(R"("QxPxiCfgApi_GetAttribute": [{"result": -1074, "component": 21},
+      {"result": -4711, "component": 22}])"));
+  tStatus status = FreshStatus();
+  cCfgApiWrapper wrapper(status);
+  ASSERT_EQ(status.code, 0);
+  const struct {
+    uint64_t component;
+    int32_t code;
+  } readers[] = {{21, -1074}, {22, -4711}, {31, 0}};
+  constexpr int kRounds = 2000;
+  int wrong[3] = {};
+  std::vector<std::thread> threads;
+  for (int reader = 0; reader < 3; ++reader) {
+    threads.emplace_back([&, reader] {
+      for (int round = 0; round < kRounds; ++round) {
+        tStatus own = FreshStatus();
+        std::string model;
+        wrapper.GetStringAttribute(readers[reader].component, nCfgApi::kAttributeModel, model, own);
+        if (own.code != readers[reader].code || (own.code == 0 && model != "PXIe-8861")) ++wrong[reader];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong[0], 0) << "failures of component 21 that did not carry -1074";
+  EXPECT_EQ(wrong[1], 0) << "failures of component 22 that did not carry -4711";
+  EXPECT_EQ(wrong[2], 0) << "readings of component 31 that did not succeed";
 }
 
 TEST(CfgApiWrapper, AFailingInitialisationFailsTheConstruction) {
