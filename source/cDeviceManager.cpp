@@ -32,7 +32,7 @@ cDeviceManager::~cDeviceManager() {
 }
 
 cDeviceManager::tDeviceCall::~tDeviceCall() {
-  if (device_ != nullptr) manager_.EndDeviceCall(device_, cfgApi_);
+  if (device_ != nullptr) manager_.EndDeviceCall(device_, shard_);
 }
 
 uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOptions, tStatus& status) {
@@ -160,31 +160,40 @@ iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
   return FindInTable(sessionHandle, status);
 }
 
-// The session's entry keeps the table's hold on the wrapper while the call
-// takes its own, so the wrapper the call gets is the table's.
+// The reference is taken under the table's hold, so the device is still in
+// the table and its reference not yet retired. While the device is in the
+// table, the table's hold keeps the wrapper alive for the call.
 cDeviceManager::tDeviceCall cDeviceManager::BeginDeviceCall(uint32_t sessionHandle, tStatus& status) {
   if (HoldsError(constructionStatus_)) {
     MergeStatus(status, constructionStatus_);
-    return tDeviceCall(*this, nullptr, nullptr);
+    return tDeviceCall(*this, nullptr, 0);
   }
-  if (HoldsError(status)) return tDeviceCall(*this, nullptr, nullptr);
+  if (HoldsError(status)) return tDeviceCall(*this, nullptr, 0);
   nQXKAVO000::tBriefSharedHold hold(tableLock_);
   iDevice* device = FindInTable(sessionHandle, status);
-  if (device == nullptr) return tDeviceCall(*this, nullptr, nullptr);
-  device->liveReferences_.fetch_add(1, std::memory_order_relaxed);
-  cfgApiHolds_.fetch_add(1, std::memory_order_relaxed);
-  return tDeviceCall(*this, device, GetCfgApi());
-}
-
-void cDeviceManager::DropLiveReference(iDevice* device) {
-  if (device->liveReferences_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete device;
+  if (device == nullptr) return tDeviceCall(*this, nullptr, 0);
+  return tDeviceCall(*this, device, device->liveReferences_.Take());
 }
 
 // Ends a call without any lock. A device whose last session was closed during
-// the call is destroyed by the call that finishes last, and after it the
-// configuration wrapper once no session or call holds it.
-void cDeviceManager::EndDeviceCall(iDevice* device, cCfgApiWrapper* cfgApi) {
-  DropLiveReference(device);
+// the call is destroyed by the call that finishes last.
+void cDeviceManager::EndDeviceCall(iDevice* device, uint32_t shard) {
+  if (device->liveReferences_.Drop(shard)) DestroyDevice(device);
+}
+
+// Drops the table's reference on a device just taken out of the table. Calls
+// still running on it keep it, and with it the wrapper they may use, until
+// the last of them ends.
+void cDeviceManager::RetireDevice(iDevice* device) {
+  device->cfgApiForCalls_ = GetCfgApi();
+  cfgApiHolds_.fetch_add(1, std::memory_order_acq_rel);
+  if (device->liveReferences_.Retire()) DestroyDevice(device);
+}
+
+// The device goes before the configuration wrapper it may still use.
+void cDeviceManager::DestroyDevice(iDevice* device) {
+  cCfgApiWrapper* cfgApi = device->cfgApiForCalls_;
+  delete device;
   ReleaseCfgApi(cfgApi);
 }
 
@@ -201,8 +210,7 @@ void cDeviceManager::CloseSession(uint32_t sessionHandle) {
     entry = sessions_.extract(found);
   }
   --entryCount_;
-  // The device goes before the configuration wrapper it may still use.
-  DropLiveReference(device);
+  RetireDevice(device);
   if (entryCount_ == 0) ReleaseCfgApi(GetCfgApi());
 }
 

@@ -27,8 +27,8 @@ class cDeviceManager {
   // is closed meanwhile.
   class tDeviceCall {
    public:
-    tDeviceCall(cDeviceManager& manager, iDevice* device, cCfgApiWrapper* cfgApi)
-        : manager_(manager), device_(device), cfgApi_(cfgApi) {}
+    tDeviceCall(cDeviceManager& manager, iDevice* device, uint32_t shard)
+        : manager_(manager), device_(device), shard_(shard) {}
     ~tDeviceCall();
     tDeviceCall(const tDeviceCall&) = delete;
     tDeviceCall& operator=(const tDeviceCall&) = delete;
@@ -37,7 +37,7 @@ class cDeviceManager {
    private:
     cDeviceManager& manager_;
     iDevice* device_;
-    cCfgApiWrapper* cfgApi_;
+    uint32_t shard_;  // where the call's reference on the device is counted
   };
 
   cDeviceManager();
@@ -63,13 +63,15 @@ class cDeviceManager {
   iDevice* FindInTable(uint32_t sessionHandle, tStatus& status);
   bool HoldCfgApiForTable(tStatus& status);
   void ReleaseCfgApi(cCfgApiWrapper* cfgApi);
-  void EndDeviceCall(iDevice* device, cCfgApiWrapper* cfgApi);
-  static void DropLiveReference(iDevice* device);
+  void EndDeviceCall(iDevice* device, uint32_t shard);
+  void RetireDevice(iDevice* device);
+  void DestroyDevice(iDevice* device);
 
   // Holders of the configuration wrapper: the session table while it has an
-  // entry (or an open is filling it) and every attribute call running. Whoever
-  // drops the last hold destroys the wrapper, without any lock, so that the
-  // end of a call never waits for an open or close.
+  // entry (or an open is filling it) and every device that left the table
+  // while calls on it were still running. Whoever drops the last hold
+  // destroys the wrapper, without any lock, so that the end of a call never
+  // waits for an open or close.
   std::atomic<cCfgApiWrapper*> cfgApi_{nullptr};
   std::atomic<uint32_t> cfgApiHolds_{0};
   std::map<uint32_t, iDevice*> sessions_;
@@ -80,7 +82,8 @@ class cDeviceManager {
   // Guards the session table itself: an open or close holds it exclusively
   // only while it links or unlinks an entry (no allocation, no call out),
   // attribute-call lookups share it. A reading therefore never waits for the
-  // slow part of an open or close.
+  // slow part of an open or close, and readings on several threads write no
+  // shared memory (the lock's and the device's counts are per thread).
   nQXKAVO000::tBriefReadWriteLock tableLock_;
   tStatus constructionStatus_;
   uint32_t entryCount_ = 0;  // changed under the session mutex

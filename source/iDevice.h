@@ -13,8 +13,11 @@
 
 #include "include/qxhalvek.h"
 #include "pxidrivertools/StatusChainedAllocators.h"
+#include "qxkavo/quarks/shardedReference.h"
 
 namespace nQXHALVEK100 {
+
+class cCfgApiWrapper;
 
 // The value type of an attribute, one bit each in a table's served masks.
 enum class tValueType : uint8_t { kSTR = 1, kU64 = 2, kU32 = 4, kD64 = 8 };
@@ -119,7 +122,10 @@ class iDevice {
   uint32_t referenceCount_ = 1;  // opens not yet closed; changed under the manager's mutex
   // The session table's reference (while the device is in it) plus one per
   // attribute call running on the device; the last one to go destroys it.
-  std::atomic<uint32_t> liveReferences_{1};
+  nQXKAVO000::tShardedReference liveReferences_;
+  // Once out of the table with calls still running: the configuration
+  // wrapper those calls may use, held until the device is destroyed.
+  cCfgApiWrapper* cfgApiForCalls_ = nullptr;
 };
 
 // ---- Building attribute rows ----------------------------------------------

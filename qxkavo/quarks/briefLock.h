@@ -1,7 +1,9 @@
 // A read-write lock for holds of a few instructions, in standard atomics:
 // a waiter spins, then yields, and never sleeps in the kernel. Sleeping locks
 // put a reader to sleep and wake it again for every brief exclusive hold,
-// which costs far more than the hold itself.
+// which costs far more than the hold itself. Readers count themselves in
+// their thread's shard, so readers on many threads never write a shared
+// cache line; a writer pays instead, looking at every shard.
 #pragma once
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "qxkavo/quarks/osSync.h"
+#include "qxkavo/quarks/threadShards.h"
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
@@ -19,26 +22,29 @@ class tBriefReadWriteLock {
   tBriefReadWriteLock(const tBriefReadWriteLock&) = delete;
   tBriefReadWriteLock& operator=(const tBriefReadWriteLock&) = delete;
 
-  void LockShared() {
+  // Returns the shard to unlock.
+  uint32_t LockShared() {
+    const uint32_t shard = ThisThreadShard();
     for (uint32_t round = 0;; ++round) {
-      if ((state_.fetch_add(1, std::memory_order_acquire) & kWriter) == 0) return;
-      state_.fetch_sub(1, std::memory_order_relaxed);
-      while ((state_.load(std::memory_order_relaxed) & kWriter) != 0) Wait(round++);
+      // A reader announces itself before it looks for a writer, a writer
+      // before it looks for readers: one of the two always sees the other.
+      readers_[shard].fetch_add(1, std::memory_order_seq_cst);
+      if (!writer_.load(std::memory_order_seq_cst)) return shard;
+      readers_[shard].fetch_sub(1, std::memory_order_release);
+      while (writer_.load(std::memory_order_relaxed)) Wait(round++);
     }
   }
-  void UnlockShared() { state_.fetch_sub(1, std::memory_order_release); }
+  void UnlockShared(uint32_t shard) { readers_[shard].fetch_sub(1, std::memory_order_release); }
 
   // A writer keeps new readers out at once and waits for those inside.
   void LockExclusive() {
     uint32_t round = 0;
-    while ((state_.fetch_or(kWriter, std::memory_order_acquire) & kWriter) != 0) Wait(round++);
-    while ((state_.load(std::memory_order_acquire) & ~kWriter) != 0) Wait(round++);
+    while (writer_.exchange(true, std::memory_order_seq_cst)) Wait(round++);
+    while (!readers_.AllZero()) Wait(round++);
   }
-  void UnlockExclusive() { state_.fetch_and(~kWriter, std::memory_order_release); }
+  void UnlockExclusive() { writer_.store(false, std::memory_order_release); }
 
  private:
-  static constexpr uint32_t kWriter = 0x80000000u;  // below it: the readers inside
-
   // Spins first, some microseconds, far longer than any hold; only a holder
   // that lost its processor makes a waiter yield (a yield on a busy machine
   // gives the processor away for a whole time slice).
@@ -47,11 +53,22 @@ class tBriefReadWriteLock {
   }
   static constexpr uint32_t kSpinRounds = 4096;
 
-  std::atomic<uint32_t> state_{0};
+  tShardedCounts readers_;
+  std::atomic<bool> writer_{false};
 };
 
-using tBriefSharedHold =
-    tScopedHold<tBriefReadWriteLock, &tBriefReadWriteLock::LockShared, &tBriefReadWriteLock::UnlockShared>;
+class tBriefSharedHold {
+ public:
+  explicit tBriefSharedHold(tBriefReadWriteLock& lock) : lock_(lock), shard_(lock.LockShared()) {}
+  ~tBriefSharedHold() { lock_.UnlockShared(shard_); }
+  tBriefSharedHold(const tBriefSharedHold&) = delete;
+  tBriefSharedHold& operator=(const tBriefSharedHold&) = delete;
+
+ private:
+  tBriefReadWriteLock& lock_;
+  const uint32_t shard_;
+};
+
 using tBriefExclusiveHold =
     tScopedHold<tBriefReadWriteLock, &tBriefReadWriteLock::LockExclusive, &tBriefReadWriteLock::UnlockExclusive>;
 
