@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,8 +20,7 @@
 #include <vector>
 
 #include "qxhalvek.h"
-#include "tests/support/TestEnvironment.h"
-#include "tests/support/TestRegistry.h"
+#include "tests/support/TestDemoSystem.h"
 
 namespace {
 
@@ -102,6 +100,8 @@ const tPart kParts[] = {
     {"10.9.9.9", QXHALVEK_OPEN_ALLOW_NETWORK},
 };
 
+constexpr size_t kControllerPart = 0;
+
 // An open option bit that no part gives a meaning to.
 constexpr uint32_t kOwnSessionOption = 0x100;
 
@@ -148,30 +148,6 @@ int32_t WriteFan(uint32_t handle, uint32_t index, uint32_t round) {
       QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, index, 40 + round % 3 * 30);
   return setting != 0 ? setting : percent;
 }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The demo system: its model for the stand-ins and its description folders
-// found through the registry.
-class tDemoSystem {
- public:
-  tDemoSystem() : model_(ReadFile(std::string(QXHALVEK_DEMO_DIR) + "/system.json")) {
-    qxtest::UseRegistryText(folder_.File("demo.reg"),
-                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\r\n"
-                            "\"Path\"=\"" +
-                                qxtest::RegistryFolderText(std::string(QXHALVEK_DEMO_DIR) + "/descriptions") +
-                                "\"\r\n");
-  }
-
- private:
-  qxtest::TemporaryFolder folder_;
-  qxtest::SimulatedSystem model_;
-};
 
 using tReadingKey = std::tuple<size_t, size_t, uint32_t>;  // part, attribute, index
 
@@ -242,6 +218,7 @@ class ApiStress : public testing::Test {
         const tAnswer got = Get(handle, kAttributes[attribute], index);
         const tAnswer& expected = reference_.readings[{part, attribute, index}];
         if (got == expected || (mayBeClosed && got.code == QXHALVEK_ERROR_UNKNOWN_SESSION)) continue;
+        if (WithoutComOnThisThread(part, got)) continue;
         mismatches_.Add(Describe(part, kAttributes[attribute], index, got, expected));
       }
     }
@@ -255,6 +232,7 @@ class ApiStress : public testing::Test {
       for (uint32_t index : kIndexes) {
         const tAnswer got = Get(handle, kAttributes[attribute], index);
         if (got.code == QXHALVEK_ERROR_UNKNOWN_SESSION || AnyPartAnswers(attribute, index, got)) continue;
+        if (WithoutComOnThisThread(kControllerPart, got)) continue;
         mismatches_.Add(Describe(0, kAttributes[attribute], index, got, tAnswer{}) + " (any part)");
       }
     }
@@ -266,6 +244,20 @@ class ApiStress : public testing::Test {
       if (found != reference_.readings.end() && found->second == got) return true;
     }
     return false;
+  }
+
+  // On Windows the controller reads the operating system's data through COM,
+  // which is set up on the thread that opened the controller's device first;
+  // a reading on any other thread is refused with -25014. Which thread that
+  // was depends on the race, so either answer is right there.
+  static bool WithoutComOnThisThread(size_t part, const tAnswer& got) {
+#ifdef _WIN32
+    return part == kControllerPart && got.code == QXHALVEK_ERROR_WMI_LOCATOR_FAILED;
+#else
+    (void)part;
+    (void)got;
+    return false;
+#endif
   }
 
   void ExpectCode(int32_t got, int32_t expected, const std::string& what) {
@@ -280,7 +272,7 @@ class ApiStress : public testing::Test {
     return 0;
   }
 
-  tDemoSystem demo_;
+  qxtest::DemoSystem demo_;
   tReference reference_;
   tMismatches mismatches_;
 };
