@@ -11,7 +11,7 @@
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 
-constexpr uint32_t kThreadShardCount = 16;
+constexpr uint32_t kThreadShardCount = 32;
 
 // The calling thread's shard, handed out in turn, so that up to
 // kThreadShardCount threads that start one after another get one each. More
