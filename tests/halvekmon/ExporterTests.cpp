@@ -126,6 +126,25 @@ TEST_F(ExporterTest, ConcurrentScrapesEachGetAWholeExposition) {
   }
 }
 
+// A scrape that arrives while a reading is in flight gets that reading: the
+// same exposition, down to the scrape's duration, and the buses are read
+// once. A reading made for the second scrape alone would have its own
+// duration.
+TEST_F(ExporterTest, AScrapeDuringAReadingSharesIt) {
+  json model = SteadyModel();
+  model["faults"]["QxCmcApi_GetAttributeD64"] = {{{"delayMs", 2000}, {"attribute", "0x40100002"}}};
+  Start(model);
+  const tHeaders timeout = {{"X-Prometheus-Scrape-Timeout-Seconds", "20"}};
+  tHttpReply first;
+  std::thread firstScrape([&] { first = HttpGet(port_, "/metrics", timeout); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const tHttpReply second = HttpGet(port_, "/metrics", timeout);
+  firstScrape.join();
+  ExpectWholeExposition(first);
+  ExpectWholeExposition(second);
+  EXPECT_EQ(first.body, second.body);
+}
+
 // Scrapes up to `bound` times until the exposition holds `text`.
 bool ScrapeUntil(uint16_t port, const std::string& text, int bound, std::string& last) {
   for (int i = 0; i < bound; ++i) {
