@@ -55,6 +55,18 @@ void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus
   ::operator delete(buffer);
 }
 
+void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& status) {
+  if (HoldsError(status)) return;
+  if (!FitsInt(std::strlen(text) + 1)) {
+    QX_RECORD(status, QXHALVEK_ERROR_NO_DATABASE);
+    return;
+  }
+  uint32_t systemError = 0;  // a capacity of 0 asks for the size: the whole text is validated
+  if (nQXKAVO000::OsMultiByteToWide(codePageIndex, text, nullptr, 0, &systemError) == 0) {
+    RecordConversionFailure(systemError, status);
+  }
+}
+
 // The UTF-8 result may be larger than the wide text: the buffer starts at two
 // bytes per unit and doubles twice at most.
 void ToNarrow(const wchar_t* text, std::string& out, tStatus& status) {

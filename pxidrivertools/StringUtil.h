@@ -15,6 +15,9 @@ constexpr uint32_t kCodePageUtf8 = 1;
 
 void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus& status);
 void ToNarrow(const wchar_t* text, std::string& out, tStatus& status);
+// Records what ToWide would record for a text it cannot convert, without
+// converting it (and so without allocating).
+void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& status);
 
 // Resource names and the like compare in any letter case of a to z only;
 // every other byte stands as it is.

@@ -116,6 +116,26 @@ uint64_t UpperAsciiWord(uint64_t word) {
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit
 }
 
+uint64_t Load32(const char* bytes) {
+  uint32_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The first count (1 to 8) bytes at bytes as the low bytes of a word, the
+// others zero; never reads past them. Whole loads that may overlap, not a
+// copy into a zeroed word, whose read back would stall on the partial stores.
+uint64_t LoadPart(const char* bytes, size_t count) {
+  if (count == 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  if (count >= 4) return Load32(bytes) | Load32(bytes + count - 4) << (8 * (count - 4));
+  const auto at = [bytes](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i); };
+  return at(0) | at(count / 2) | at(count - 1);
+}
+
 // A hash that agrees with NamesEqual: names that compare equal hash alike
 // (blanks around the name left out and letters folded to upper case, unless
 // names are byte-exact). Eight bytes at a time.
@@ -127,8 +147,7 @@ uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
   while (length > 0) {
     const size_t part = length < 8 ? length : 8;
-    uint64_t word = 0;
-    std::memcpy(&word, name, part);
+    uint64_t word = LoadPart(name, part);
     if (caseSensitive == 0) word = UpperAsciiWord(word);
     hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
@@ -446,18 +465,18 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
   return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
 }
 
-// Whether any byte of the word is a line end (CR, LF, NUL), "=" or "\\": a
-// word without one is passed over whole. (The lowest byte a zero test flags
-// is always a true zero; higher ones may be false, which only sends the word
-// to the byte-wise look.)
+// Word-wise byte search: the high bit of every byte of the word that is zero,
+// and of no other byte.
 constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kLowSevenBits = kEveryByte * 0x7F;
 
-uint64_t ZeroBytes(uint64_t word) { return (word - kEveryByte) & ~word & (kEveryByte * 0x80); }
+uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLowSevenBits) + kLowSevenBits) | word | kLowSevenBits); }
 
-bool MayHoldSpecialByte(uint64_t word) {
-  return (ZeroBytes(word) | ZeroBytes(word ^ (kEveryByte * '\n')) | ZeroBytes(word ^ (kEveryByte * '\r')) |
-          ZeroBytes(word ^ (kEveryByte * '=')) | ZeroBytes(word ^ (kEveryByte * '\\'))) != 0;
-}
+uint64_t BytesEqualTo(uint64_t word, unsigned char c) { return ZeroBytes(word ^ (kEveryByte * c)); }
+
+// Byte positions of the lowest and the highest flagged byte of a mask.
+size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / 8; }
+size_t LastFlagged(uint64_t mask) { return static_cast<size_t>(63 - __builtin_clzll(mask)) / 8; }
 
 // The lines of text[begin, length); text[length] is a terminator, and
 // kTextPadding zero bytes follow it, so that the scan may read whole words. A line ends
@@ -473,21 +492,22 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
     char* lineBegin = p;
     char* equals = nullptr;
     const char* lastBackslash = nullptr;
+    // Eight bytes at a time: the first line end, and before it the first
+    // "=" and the last backslash.
     for (;;) {
       uint64_t word = 0;
       std::memcpy(&word, p, sizeof word);
-      if (!MayHoldSpecialByte(word)) {
-        p += sizeof word;
-        continue;
+      const uint64_t ends = ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n');
+      const uint64_t beforeEnd = ends == 0 ? ~uint64_t{0} : (ends & (0 - ends)) - 1;
+      const uint64_t equalSigns = BytesEqualTo(word, '=') & beforeEnd;
+      const uint64_t backslashes = BytesEqualTo(word, '\\') & beforeEnd;
+      if (equals == nullptr && equalSigns != 0) equals = p + FirstFlagged(equalSigns);
+      if (backslashes != 0) lastBackslash = p + LastFlagged(backslashes);
+      if (ends != 0) {
+        p += FirstFlagged(ends);
+        break;
       }
-      const char* wordEnd = p + sizeof word;
-      for (; p < wordEnd; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (IsLineEnd(c)) break;
-        if (c == '=' && equals == nullptr) equals = p;
-        if (c == '\\') lastBackslash = p;
-      }
-      if (p < wordEnd) break;
+      p += sizeof word;
     }
     const int lineEnd = p < end ? static_cast<unsigned char>(*p) : -1;
     const int32_t result = ProcessLine(state, lineBegin, p, equals, lastBackslash);
@@ -747,6 +767,19 @@ tNumberForm ReadDecimal(const char* text, bool* negative, uint64_t* magnitude) {
   return tNumberForm::kValid;
 }
 
+// Reads and parses a file just opened (or not: the open's failure), and
+// closes it.
+int32_t ParseFileOpenedBy(tIniParser* parser, nQXKAVO000::tOsFile file, bool outOfMemory) {
+  if (file == nQXKAVO000::kNoFile) return outOfMemory ? kIniErrorOutOfMemory : kIniErrorOpen;
+  size_t length = 0;
+  const int32_t read = ReadWholeFile(parser, file, nullptr, &length);
+  nQXKAVO000::OsCloseFile(file);
+  if (parser->text == nullptr) return read;
+  const int32_t parsed = ParseOwnText(parser, length);
+  return read < 0 ? read : parsed;
+}
+
+
 }  // namespace
 
 tIniParser* CreateIniParser() { return static_cast<tIniParser*>(std::calloc(1, sizeof(tIniParser))); }
@@ -766,13 +799,15 @@ int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   FreeContent(parser);
   bool outOfMemory = false;
   const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(path, &outOfMemory);
-  if (file == nQXKAVO000::kNoFile) return outOfMemory ? kIniErrorOutOfMemory : kIniErrorOpen;
-  size_t length = 0;
-  const int32_t read = ReadWholeFile(parser, file, nullptr, &length);
-  nQXKAVO000::OsCloseFile(file);
-  if (parser->text == nullptr) return read;
-  const int32_t parsed = ParseOwnText(parser, length);
-  return read < 0 ? read : parsed;
+  return ParseFileOpenedBy(parser, file, outOfMemory);
+}
+
+int32_t ParseIniFileUtf8(tIniParser* parser, const char* path) {
+  if (parser == nullptr) return kIniErrorOpen;
+  FreeContent(parser);
+  bool outOfMemory = false;
+  const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReadingUtf8(path, &outOfMemory);
+  return ParseFileOpenedBy(parser, file, outOfMemory);
 }
 
 int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t sizeWhenOpened) {

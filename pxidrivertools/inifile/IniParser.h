@@ -38,6 +38,8 @@ void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive);
 // table, parsed in place; earlier content is discarded first. A parse that fails part-way keeps what
 // was read so far.
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path);
+// The same by a UTF-8 path, which the caller has found valid.
+int32_t ParseIniFileUtf8(tIniParser* parser, const char* path);
 
 // The same for a file the caller opened and closes: read from its current
 // position to its end, whatever its size is now. sizeWhenOpened is the size

@@ -98,11 +98,9 @@ void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
     return;
   }
   if (!AttachParser(flags, status)) return;
-  std::wstring widePath;
-  ToWide(path_.c_str(), widePath, kCodePageUtf8, status);
+  CheckConvertibleToWide(path_.c_str(), kCodePageUtf8, status);
   if (HoldsError(status)) return;
-  widePath_.swap(widePath);
-  const int32_t parsed = ParseIniFile(parser_, widePath_.c_str());
+  const int32_t parsed = ParseIniFileUtf8(parser_, path_.c_str());
   if (parsed < 0)
     QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
 }
@@ -122,7 +120,6 @@ void cIniFile::LoadText(const char* text, size_t length, uint32_t flags, tStatus
   if (HoldsError(status)) return;
   Unload();
   path_.clear();
-  widePath_.clear();
   if (!AttachParser(flags, status)) return;
   const int32_t parsed = ParseIniText(parser_, text, length);
   if (parsed < 0)
@@ -139,6 +136,15 @@ void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
   ToNarrow(path, narrowPath, status);
   if (HoldsError(status)) return;
   Load(narrowPath.c_str(), flags, status);
+}
+
+// Made when asked: no reader of the file needs it, and a path that loaded
+// converts.
+std::wstring cIniFile::GetWidePath() const {
+  std::wstring wide;
+  tStatus status = FreshStatus();
+  ToWide(path_.c_str(), wide, kCodePageUtf8, status);
+  return wide;
 }
 
 bool cIniFile::CheckLoaded(tStatus& status) const {

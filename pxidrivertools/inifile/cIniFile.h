@@ -58,7 +58,8 @@ class cIniFile {
 
   bool IsLoaded() const { return parser_ != nullptr; }
   const std::string& GetPath() const { return path_; }
-  const std::wstring& GetWidePath() const { return widePath_; }
+  // The path as wide text; empty when none converts.
+  std::wstring GetWidePath() const;
   uint32_t GetLoadFlags() const { return loadFlags_; }
 
  private:
@@ -67,7 +68,6 @@ class cIniFile {
   bool CheckLoaded(tStatus& status) const;
 
   std::string path_;
-  std::wstring widePath_;
   tIniParser* parser_ = nullptr;
   uint32_t loadFlags_ = 0;
 };

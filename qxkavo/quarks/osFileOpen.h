@@ -1,4 +1,4 @@
-// Platform layer: reading a file by a wide-character path, in as few system
+// Platform layer: reading a file by a wide-character or UTF-8 path, in as few system
 // calls as the file allows (open, size, one read, close).
 #pragma once
 
@@ -16,6 +16,9 @@ constexpr tOsFile kNoFile = -1;
 // On POSIX the path is converted to UTF-8 and each backslash becomes a slash.
 // *outOfMemory (when given) tells whether a failed open ran out of memory.
 tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory = nullptr);
+// The same for a UTF-8 path (valid UTF-8: the caller has checked it), which
+// on POSIX needs no conversion but the slashes.
+tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory = nullptr);
 // The file's size at this moment; false when it cannot be told.
 bool OsGetFileSize(tOsFile file, uint64_t* size);
 // Reads up to size bytes at the current position: the count read, 0 at the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "qxkavo/quarks/osSystem.h"
@@ -16,10 +17,28 @@ namespace {
 // One read asks for at most this much, as read(2) moves no more at once.
 constexpr size_t kLargestRead = size_t{1} << 30;
 
+// Paths up to this length are made on the stack.
+constexpr size_t kShortPath = 512;
+
+// The system composes Windows-style paths; the file system here wants
+// slashes.
+void MakeSlashes(char* path) {
+  for (char* p = path; *p != '\0'; ++p) {
+    if (*p == '\\') *p = '/';
+  }
+}
+
+tOsFile OpenForReading(const char* path, bool* outOfMemory) {
+  int descriptor = -1;
+  do {
+    descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0 && errno == ENOMEM && outOfMemory != nullptr) *outOfMemory = true;
+  return descriptor < 0 ? kNoFile : descriptor;
+}
+
 }  // namespace
 
-// The system composes Windows-style paths; the file system here wants UTF-8
-// with slashes.
 tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
@@ -30,15 +49,28 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
     std::string narrow(static_cast<size_t>(needed), '\0');
     if (OsWideToUtf8(path, &narrow[0], needed, &error) <= 0) return kNoFile;
     narrow.resize(static_cast<size_t>(needed) - 1);
-    for (char& c : narrow) {
-      if (c == '\\') c = '/';
-    }
-    int descriptor = -1;
-    do {
-      descriptor = open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && errno == ENOMEM && outOfMemory != nullptr) *outOfMemory = true;
-    return descriptor < 0 ? kNoFile : descriptor;
+    MakeSlashes(&narrow[0]);
+    return OpenForReading(narrow.c_str(), outOfMemory);
+  } catch (...) {
+    if (outOfMemory != nullptr) *outOfMemory = true;
+    return kNoFile;
+  }
+}
+
+tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory) {
+  if (outOfMemory != nullptr) *outOfMemory = false;
+  if (path == nullptr) return kNoFile;
+  const size_t length = std::strlen(path);
+  if (length < kShortPath) {
+    char local[kShortPath];
+    std::memcpy(local, path, length + 1);
+    MakeSlashes(local);
+    return OpenForReading(local, outOfMemory);
+  }
+  try {
+    std::string copy(path, length);
+    MakeSlashes(&copy[0]);
+    return OpenForReading(copy.c_str(), outOfMemory);
   } catch (...) {
     if (outOfMemory != nullptr) *outOfMemory = true;
     return kNoFile;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 namespace {
@@ -22,6 +24,26 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
   const DWORD error = GetLastError();
   if (outOfMemory != nullptr) *outOfMemory = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
   return kNoFile;
+}
+
+// The wide path on the stack when it is short, as most are.
+tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory) {
+  if (outOfMemory != nullptr) *outOfMemory = false;
+  if (path == nullptr) return kNoFile;
+  wchar_t local[MAX_PATH + 1];
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, local, MAX_PATH + 1);
+  if (units > 0) return OsOpenFileForReading(local, outOfMemory);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return kNoFile;
+  units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (units <= 0) return kNoFile;
+  try {
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, &wide[0], units) <= 0) return kNoFile;
+    return OsOpenFileForReading(wide.c_str(), outOfMemory);
+  } catch (...) {
+    if (outOfMemory != nullptr) *outOfMemory = true;
+    return kNoFile;
+  }
 }
 
 bool OsGetFileSize(tOsFile file, uint64_t* size) {
