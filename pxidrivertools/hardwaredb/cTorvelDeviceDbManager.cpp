@@ -337,7 +337,7 @@ bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string
   return true;
 }
 
-void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const char* path, iPxiDeviceIni** out,
+void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out,
                                                tStatus& status) {
   if (HoldsError(status)) return;
   const tKindEntry* entry = FindKind(kind);
@@ -347,7 +347,7 @@ void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const char* path, 
   }
   iPxiDeviceIni* record = entry->create(status);
   if (record == nullptr) return;
-  record->Load(path, 0, status);
+  record->LoadInFolder(file.folder, file.path, file.nameOffset, status);
   if (entry->check != nullptr && !HoldsError(status)) entry->check(*record, status);
   if (HoldsError(status)) {
     DeleteObject(record);
@@ -358,18 +358,28 @@ void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const char* path, 
 
 // ---- Scanning -----------------------------------------------------------------
 
+// The listed folder is held open for the scan, so that each file is opened
+// by its name within it (where the platform can).
 void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder, tKindTable& table,
                                         tStatus& status) {
   std::vector<std::string> paths;
+  std::string pattern;
+  nQXKAVO000::tOsFolder listed = nQXKAVO000::kNoFolder;
+  size_t nameOffset = 0;
   try {
-    ListFiles((folder + "*.ini").c_str(), paths, status);
+    pattern = folder + "*.ini";
+    ListFiles(pattern.c_str(), paths, status);
+    nameOffset = ListedFolderLength(pattern);
+    if (!paths.empty() && nameOffset != 0) listed = nQXKAVO000::OsOpenFolder(pattern.c_str(), nameOffset);
   } catch (...) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
   for (const std::string& path : paths) {
-    if (HoldsError(status)) return;
-    AddDescription(kind, path, table, status);
+    if (HoldsError(status)) break;
+    AddDescription(kind, tListedFile{listed, path.c_str(), listed == nQXKAVO000::kNoFolder ? 0 : nameOffset}, table,
+                   status);
   }
+  nQXKAVO000::OsCloseFolder(listed);
 }
 
 // One file of a scan. A file that cannot be read, does not parse, fails the
@@ -377,11 +387,11 @@ void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder
 // own, so that it neither hides the files beside it nor wipes a warning the
 // caller holds. Running out of memory ends the scan. The first record of a
 // (vendor, model) pair keeps it.
-void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const std::string& path, tKindTable& table,
+void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const tListedFile& file, tKindTable& table,
                                             tStatus& status) {
   tStatus fileStatus = FreshStatus();
   iPxiDeviceIni* record = nullptr;
-  CreateDescription(kind, path.c_str(), &record, fileStatus);
+  CreateDescription(kind, file, &record, fileStatus);
   if (record == nullptr) {
     if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) MergeStatus(status, fileStatus);
     return;

@@ -63,14 +63,23 @@ class cTorvelDeviceDbManager {
   using tKindTable = std::unordered_map<std::string, iPxiDeviceIni*>;
   static std::string PairKey(std::string_view vendor, std::string_view model);
 
+  // A file a scan found: its path, and the folder held open for the scan
+  // (kNoFolder: none), within which the path's part from nameOffset on names
+  // the file.
+  struct tListedFile {
+    nQXKAVO000::tOsFolder folder;
+    const char* path;
+    size_t nameOffset;
+  };
+
   void LoadKind(uint32_t kind, tStatus& status);
   void GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status);
   bool CheckFolderChanged(uint32_t kind, const std::string& folder, tStatus& status);
   void ForgetFolderStamp(uint32_t kind);
-  void CreateDescription(uint32_t kind, const char* path, iPxiDeviceIni** out, tStatus& status);
+  void CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out, tStatus& status);
 
   void ScanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);
-  void AddDescription(uint32_t kind, const std::string& path, tKindTable& table, tStatus& status);
+  void AddDescription(uint32_t kind, const tListedFile& file, tKindTable& table, tStatus& status);
   static void DestroyRecords(tKindTable& table);
 
   std::map<int32_t, tKindTable> descriptionTables_;

@@ -19,6 +19,13 @@ void iPxiDeviceIni::Load(const char* path, uint32_t flags, tStatus& status) {
   ParseDescription(status);
 }
 
+void iPxiDeviceIni::LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset,
+                                 tStatus& status) {
+  if (HoldsError(status)) return;
+  cIniFile::LoadInFolder(folder, path, nameOffset, LoadFlagsFor(0), status);
+  ParseDescription(status);
+}
+
 void iPxiDeviceIni::LoadDescriptionText(const char* text, size_t length, tStatus& status) {
   if (HoldsError(status)) return;
   LoadText(text, length, LoadFlagsFor(0), status);

@@ -26,6 +26,10 @@ class iPxiDeviceIni : public cIniFile {
   // Loaded and parsed exactly once: the wide Load ends in the narrow one.
   void Load(const wchar_t* path, uint32_t flags, tStatus& status) override;
 
+  // The narrow Load for a file of a folder held open (see
+  // cIniFile::LoadInFolder), as a scan of the folder loads its files.
+  void LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, tStatus& status);
+
   // The same for description text in memory (for tools that hold the text
   // rather than a file): loaded with the record's flags, then parsed.
   void LoadDescriptionText(const char* text, size_t length, tStatus& status);

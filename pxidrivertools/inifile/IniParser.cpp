@@ -802,11 +802,11 @@ int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   return ParseFileOpenedBy(parser, file, outOfMemory);
 }
 
-int32_t ParseIniFileUtf8(tIniParser* parser, const char* path) {
+int32_t ParseIniFileUtf8(tIniParser* parser, const char* path, nQXKAVO000::tOsFolder folder, size_t nameOffset) {
   if (parser == nullptr) return kIniErrorOpen;
   FreeContent(parser);
   bool outOfMemory = false;
-  const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReadingUtf8(path, &outOfMemory);
+  const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileInFolder(folder, path, nameOffset, &outOfMemory);
   return ParseFileOpenedBy(parser, file, outOfMemory);
 }
 

@@ -38,8 +38,11 @@ void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive);
 // table, parsed in place; earlier content is discarded first. A parse that fails part-way keeps what
 // was read so far.
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path);
-// The same by a UTF-8 path, which the caller has found valid.
-int32_t ParseIniFileUtf8(tIniParser* parser, const char* path);
+// The same by a UTF-8 path, which the caller has found valid; with a folder
+// opened from the path's first nameOffset bytes, the file is opened within
+// it by the rest.
+int32_t ParseIniFileUtf8(tIniParser* parser, const char* path, nQXKAVO000::tOsFolder folder = nQXKAVO000::kNoFolder,
+                         size_t nameOffset = 0);
 
 // The same for a file the caller opened and closes: read from its current
 // position to its end, whatever its size is now. sizeWhenOpened is the size

@@ -85,6 +85,16 @@ void cIniFile::Unload() {
 }
 
 void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
+  LoadFrom(nQXKAVO000::kNoFolder, path, 0, flags, status);
+}
+
+void cIniFile::LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags,
+                            tStatus& status) {
+  LoadFrom(folder, path, nameOffset, flags, status);
+}
+
+void cIniFile::LoadFrom(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags,
+                        tStatus& status) {
   if (HoldsError(status)) return;
   if (path == nullptr || *path == '\0') {
     QX_RECORD(status, QXHALVEK_ERROR_INI_EMPTY_PATH);
@@ -100,7 +110,7 @@ void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
   if (!AttachParser(flags, status)) return;
   CheckConvertibleToWide(path_.c_str(), kCodePageUtf8, status);
   if (HoldsError(status)) return;
-  const int32_t parsed = ParseIniFileUtf8(parser_, path_.c_str());
+  const int32_t parsed = ParseIniFileUtf8(parser_, path_.c_str(), folder, nameOffset);
   if (parsed < 0)
     QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pxidrivertools/StatusChainedAllocators.h"
+#include "qxkavo/quarks/osFileOpen.h"
 
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
@@ -34,6 +35,12 @@ class cIniFile {
   // Converts the path to UTF-8 and calls the narrow Load through the virtual
   // table, so a derived record's narrow Load runs.
   virtual void Load(const wchar_t* path, uint32_t flags, tStatus& status);
+
+  // Load for a file of a folder held open: folder was opened from path's
+  // first nameOffset bytes (see OsOpenFolder), and the file is opened within
+  // it. Path, codes and result are those of Load.
+  void LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags,
+                    tStatus& status);
 
   // Loads INI text from memory (length bytes, NUL bytes allowed) by the rules
   // of a file; the codes are those of Load, and the paths become empty.
@@ -64,6 +71,7 @@ class cIniFile {
 
  private:
   void Unload();
+  void LoadFrom(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags, tStatus& status);
   bool AttachParser(uint32_t flags, tStatus& status);
   bool CheckLoaded(tStatus& status) const;
 

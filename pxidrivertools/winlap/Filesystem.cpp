@@ -13,15 +13,7 @@ constexpr uint32_t kNothingMatches = 2;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The folder part of a pattern with one separator at its end: trailing
-// separators are dropped and the text is cut after the last remaining one. A
-// pattern without a folder gives an empty part, so found names stay relative.
-std::string FolderPart(const std::string& pattern) {
-  size_t end = pattern.size();
-  while (end > 0 && IsSeparator(pattern[end - 1])) --end;
-  while (end > 0 && !IsSeparator(pattern[end - 1])) --end;
-  return pattern.substr(0, end);
-}
+std::string FolderPart(const std::string& pattern) { return pattern.substr(0, ListedFolderLength(pattern)); }
 
 void AppendPath(const std::string& folder, const char* name, std::vector<std::string>& paths, tStatus& status) {
   try {
@@ -58,6 +50,16 @@ void ListMatches(const char* pattern, std::vector<std::string>& paths, tStatus& 
 }
 
 }  // namespace
+
+// The folder part of a pattern with one separator at its end: trailing
+// separators are dropped and the text is cut after the last remaining one. A
+// pattern without a folder gives an empty part, so found names stay relative.
+size_t ListedFolderLength(const std::string& pattern) {
+  size_t end = pattern.size();
+  while (end > 0 && IsSeparator(pattern[end - 1])) --end;
+  while (end > 0 && !IsSeparator(pattern[end - 1])) --end;
+  return end;
+}
 
 void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status) {
   if (HoldsError(status)) return;

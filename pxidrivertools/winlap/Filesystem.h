@@ -17,6 +17,9 @@ namespace nQxPxiDriverTools_1_0 {
 // matches (it replaces no earlier warning); -313327 when the folder cannot be
 // listed; -52000 out of memory (paths appended before stay).
 void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status);
+// The length of the folder part that ListFiles puts before every name it
+// found for this pattern (0 when the pattern names no folder).
+size_t ListedFolderLength(const std::string& pattern);
 
 // The last-write time of a file or folder as a Windows file time (100 ns
 // units since 1601-01-01 UTC), read in one system call. -313325 for a null

@@ -21,6 +21,22 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory = nullptr);
 tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory = nullptr);
 // The file's size at this moment; false when it cannot be told.
 bool OsGetFileSize(tOsFile file, uint64_t* size);
+// A folder held open while many files in it are opened, so that each open
+// looks up the file's name only, not the whole path again.
+using tOsFolder = intptr_t;
+constexpr tOsFolder kNoFolder = -1;
+
+// The folder of the first length bytes of a UTF-8 path; kNoFolder when it
+// cannot be opened, and always on Windows, which opens every file by its
+// full path.
+tOsFolder OsOpenFolder(const char* utf8Path, size_t length);
+// Accepts kNoFolder.
+void OsCloseFolder(tOsFolder folder);
+// As OsOpenFileForReadingUtf8(path), where folder was opened from path's
+// first nameOffset bytes: the rest of path is opened within it. With
+// kNoFolder the whole path is opened.
+tOsFile OsOpenFileInFolder(tOsFolder folder, const char* path, size_t nameOffset, bool* outOfMemory = nullptr);
+
 // Reads up to size bytes at the current position: the count read, 0 at the
 // end of the file, -1 on a read error.
 int64_t OsReadFile(tOsFile file, void* buffer, size_t size);

@@ -28,12 +28,42 @@ void MakeSlashes(char* path) {
   }
 }
 
-tOsFile OpenForReading(const char* path, bool* outOfMemory) {
+// Opens path (slashes already made) within folder, or as it stands with
+// AT_FDCWD.
+int OpenIn(int folder, const char* path, int flags, bool* outOfMemory) {
   int descriptor = -1;
   do {
-    descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    descriptor = openat(folder, path, flags | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0 && errno == ENOMEM && outOfMemory != nullptr) *outOfMemory = true;
+  return descriptor;
+}
+
+// Calls open with the first length bytes of path, terminated and with
+// slashes: made on the stack when short. Without memory for a long one, -1
+// (kNoFile and kNoFolder alike).
+static_assert(kNoFile == kNoFolder, "a failed open of either kind is -1");
+template <typename tOpen>
+tOsFile WithSlashes(const char* path, size_t length, bool* outOfMemory, tOpen open) {
+  if (length < kShortPath) {
+    char local[kShortPath];
+    std::memcpy(local, path, length);
+    local[length] = '\0';
+    MakeSlashes(local);
+    return open(local);
+  }
+  try {
+    std::string copy(path, length);
+    MakeSlashes(&copy[0]);
+    return open(copy.c_str());
+  } catch (...) {
+    if (outOfMemory != nullptr) *outOfMemory = true;
+    return kNoFile;
+  }
+}
+
+tOsFile OpenForReading(int folder, const char* path, bool* outOfMemory) {
+  const int descriptor = OpenIn(folder, path, O_RDONLY, outOfMemory);
   return descriptor < 0 ? kNoFile : descriptor;
 }
 
@@ -50,7 +80,7 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
     if (OsWideToUtf8(path, &narrow[0], needed, &error) <= 0) return kNoFile;
     narrow.resize(static_cast<size_t>(needed) - 1);
     MakeSlashes(&narrow[0]);
-    return OpenForReading(narrow.c_str(), outOfMemory);
+    return OpenForReading(AT_FDCWD, narrow.c_str(), outOfMemory);
   } catch (...) {
     if (outOfMemory != nullptr) *outOfMemory = true;
     return kNoFile;
@@ -58,23 +88,31 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
 }
 
 tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory) {
+  return OsOpenFileInFolder(kNoFolder, path, 0, outOfMemory);
+}
+
+tOsFolder OsOpenFolder(const char* utf8Path, size_t length) {
+  if (utf8Path == nullptr || length == 0 || std::memchr(utf8Path, '\0', length) != nullptr) return kNoFolder;
+  return WithSlashes(utf8Path, length, nullptr, [](const char* path) -> tOsFolder {
+    const int descriptor = OpenIn(AT_FDCWD, path, O_RDONLY | O_DIRECTORY, nullptr);
+    return descriptor < 0 ? kNoFolder : descriptor;
+  });
+}
+
+void OsCloseFolder(tOsFolder folder) {
+  if (folder != kNoFolder) close(static_cast<int>(folder));
+}
+
+// The name within the folder gets its slashes as the whole path would, so
+// that it names the same file.
+tOsFile OsOpenFileInFolder(tOsFolder folder, const char* path, size_t nameOffset, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
-  const size_t length = std::strlen(path);
-  if (length < kShortPath) {
-    char local[kShortPath];
-    std::memcpy(local, path, length + 1);
-    MakeSlashes(local);
-    return OpenForReading(local, outOfMemory);
-  }
-  try {
-    std::string copy(path, length);
-    MakeSlashes(&copy[0]);
-    return OpenForReading(copy.c_str(), outOfMemory);
-  } catch (...) {
-    if (outOfMemory != nullptr) *outOfMemory = true;
-    return kNoFile;
-  }
+  const bool within = folder != kNoFolder && path[nameOffset] != '\0';
+  const int base = within ? static_cast<int>(folder) : AT_FDCWD;
+  const char* name = within ? path + nameOffset : path;
+  return WithSlashes(name, std::strlen(name), outOfMemory,
+                     [&](const char* made) { return OpenForReading(base, made, outOfMemory); });
 }
 
 bool OsGetFileSize(tOsFile file, uint64_t* size) {

@@ -46,6 +46,14 @@ tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory) {
   }
 }
 
+tOsFolder OsOpenFolder(const char* /*utf8Path*/, size_t /*length*/) { return kNoFolder; }
+
+void OsCloseFolder(tOsFolder /*folder*/) {}
+
+tOsFile OsOpenFileInFolder(tOsFolder /*folder*/, const char* path, size_t /*nameOffset*/, bool* outOfMemory) {
+  return OsOpenFileForReadingUtf8(path, outOfMemory);
+}
+
 bool OsGetFileSize(tOsFile file, uint64_t* size) {
   LARGE_INTEGER length;
   if (!GetFileSizeEx(AsHandle(file), &length) || length.QuadPart < 0) return false;
