@@ -55,12 +55,17 @@ void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus
   ::operator delete(buffer);
 }
 
+// ASCII text, as most paths are, converts in every code page.
 void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& status) {
   if (HoldsError(status)) return;
-  if (!FitsInt(std::strlen(text) + 1)) {
+  size_t length = 0;
+  bool ascii = true;
+  for (; text[length] != '\0'; ++length) ascii = ascii && static_cast<unsigned char>(text[length]) < 0x80;
+  if (!FitsInt(length + 1)) {
     QX_RECORD(status, QXHALVEK_ERROR_NO_DATABASE);
     return;
   }
+  if (ascii) return;
   uint32_t systemError = 0;  // a capacity of 0 asks for the size: the whole text is validated
   if (nQXKAVO000::OsMultiByteToWide(codePageIndex, text, nullptr, 0, &systemError) == 0) {
     RecordConversionFailure(systemError, status);

@@ -49,7 +49,12 @@ struct tIniSection {
   uint32_t firstKey;
   uint32_t lastKey;
   uint32_t keyCount;  // above kLinearKeys the keys are in the index
+  uint64_t keyHashBits;  // KeyHashBit of every key name filed in the section
 };
+
+// One of 64 bits for a key name's hash: a section whose bits lack it holds no
+// key of that name, and a new key needs no walk to rule out a duplicate.
+uint64_t KeyHashBit(uint32_t nameHash) { return uint64_t{1} << (nameHash & 63); }
 
 // One slot of the index: the upper half of the slot hash (its low bits pick
 // the slot, so the index grows without reading the records), and the record:
@@ -350,6 +355,7 @@ bool SectionUsesIndex(const tIniSection& section) { return section.keyCount > kL
 uint32_t FindKeyOfSection(const tIniParser* parser, uint32_t section, uint32_t nameHash, const char* name) {
   const tIniSection& owner = parser->sections[section];
   if (SectionUsesIndex(owner)) return FindInIndex(parser, section + 1, nameHash, name);
+  if ((owner.keyHashBits & KeyHashBit(nameHash)) == 0) return 0;
   for (uint32_t k = owner.firstKey; k != kNoKey; k = parser->keys[k].next) {
     const tIniKey& key = parser->keys[k];
     if (key.nameHash == nameHash && NamesEqual(key.name, name, parser->caseSensitive)) return k + 1;
@@ -384,7 +390,7 @@ int32_t AddSection(tParseState& state, char* name, size_t length) {
     return 0;
   }
   if (!Reserve(parser->sections, parser->sectionCount, parser->sectionCapacity)) return kIniErrorOutOfMemory;
-  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0};
+  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0, 0};
   const auto section = static_cast<uint32_t>(++parser->sectionCount);
   parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
   ++parser->slotCount;
@@ -416,6 +422,7 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
     parser->keys[owner.lastKey].next = position;
   }
   owner.lastKey = position;
+  owner.keyHashBits |= KeyHashBit(hash);
   ++owner.keyCount;
   if (owner.keyCount == kLinearKeys + 1) return IndexSectionKeys(parser, section) ? 0 : kIniErrorOutOfMemory;
   if (SectionUsesIndex(owner) && !FileInIndex(parser, section + 1, hash, name, position + 1)) {
@@ -426,7 +433,7 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
 
 // ---- Lines ------------------------------------------------------------------------
 
-void TrimBlanks(char*& begin, char*& end) {
+inline __attribute__((always_inline)) void TrimBlanks(char*& begin, char*& end) {
   while (begin < end && IsBlank(static_cast<unsigned char>(*begin))) ++begin;
   while (end > begin && IsBlank(static_cast<unsigned char>(end[-1]))) --end;
 }
@@ -584,6 +591,7 @@ uint32_t JoinRun(tIniParser* parser, uint32_t first, size_t baseLength, bool* ou
   if (after == kNoKey) section.lastKey = first;
   keys[first].name[baseLength] = '\0';
   keys[first].nameHash = HashName(keys[first].name, baseLength, parser->caseSensitive);
+  section.keyHashBits |= KeyHashBit(keys[first].nameHash);
   if (indexed && !FileInIndex(parser, keys[first].section + 1, keys[first].nameHash, keys[first].name, first + 1)) {
     *outOfMemory = true;
   }
