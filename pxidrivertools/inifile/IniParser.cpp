@@ -195,15 +195,28 @@ struct tIniParser {
   size_t slotCapacity;
   size_t slotCount;  // taken slots, tombstones included
   tArenaBlock* arena;
+  char* textBlockEnd;  // non-null: the text's allocation also holds the first records and index
 };
 
 namespace {
 
+// Whether an array lies in the text's allocation (and so is neither freed nor
+// moved on its own).
+bool InTextBlock(const tIniParser* parser, const void* items) {
+  const auto at = reinterpret_cast<uintptr_t>(items);
+  return parser->textBlockEnd != nullptr && at >= reinterpret_cast<uintptr_t>(parser->text) &&
+         at < reinterpret_cast<uintptr_t>(parser->textBlockEnd);
+}
+
+void FreeArray(const tIniParser* parser, void* items) {
+  if (!InTextBlock(parser, items)) std::free(items);
+}
+
 void FreeContent(tIniParser* parser) {
+  FreeArray(parser, parser->sections);
+  FreeArray(parser, parser->keys);
+  FreeArray(parser, parser->slots);
   std::free(parser->text);
-  std::free(parser->sections);
-  std::free(parser->keys);
-  std::free(parser->slots);
   for (tArenaBlock* block = parser->arena; block != nullptr;) {
     tArenaBlock* next = block->next;
     std::free(block);
@@ -233,13 +246,20 @@ char* ArenaAllocate(tIniParser* parser, size_t size) {
   return place;
 }
 
-// Grows an array by doubling; false when out of memory or out of numbers.
+// Grows an array by doubling; false when out of memory or out of numbers. An
+// array in the text's allocation moves out of it.
 template <typename tItem>
-bool Reserve(tItem*& items, size_t count, size_t& capacity) {
+bool Reserve(const tIniParser* parser, tItem*& items, size_t count, size_t& capacity) {
   if (count < capacity) return true;
   if (count >= kMostRecords) return false;
   const size_t grown = capacity < 4 ? 8 : capacity * 2;
-  void* moved = std::realloc(items, grown * sizeof(tItem));
+  void* moved = nullptr;
+  if (InTextBlock(parser, items)) {
+    moved = std::malloc(grown * sizeof(tItem));
+    if (moved != nullptr && count != 0) std::memcpy(moved, items, count * sizeof(tItem));
+  } else {
+    moved = std::realloc(items, grown * sizeof(tItem));
+  }
   if (moved == nullptr) return false;
   items = static_cast<tItem*>(moved);
   capacity = grown;
@@ -248,9 +268,39 @@ bool Reserve(tItem*& items, size_t count, size_t& capacity) {
 
 // Room for the sections and keys a description of this length usually
 // holds, so that the arrays seldom grow during the parse.
+size_t SectionsFor(size_t length) { return length / 64 + 4; }
+size_t KeysFor(size_t length) { return length / 20 + 8; }
+
+// One allocation for a short text (its terminator and padding) and, after
+// it, the records and the index such a text usually needs: a description's
+// parse then mostly allocates nothing more, and its records lie beside its
+// text. False when out of memory.
+bool AllocateTextWithRecords(tIniParser* parser, size_t length) {
+  const size_t textBytes = (length + 1 + kTextPadding + 7) / 8 * 8;
+  const size_t sections = SectionsFor(length);
+  const size_t keys = KeysFor(length);
+  const size_t sectionBytes = sections * sizeof(tIniSection);
+  const size_t keyBytes = keys * sizeof(tIniKey);
+  const size_t slotBytes = kFirstIndexCapacity * sizeof(tIndexSlot);
+  auto block = static_cast<char*>(std::malloc(textBytes + sectionBytes + keyBytes + slotBytes));
+  if (block == nullptr) return false;
+  parser->text = block;
+  parser->sections = reinterpret_cast<tIniSection*>(block + textBytes);
+  parser->sectionCapacity = sections;
+  parser->keys = reinterpret_cast<tIniKey*>(block + textBytes + sectionBytes);
+  parser->keyCapacity = keys;
+  parser->slots = reinterpret_cast<tIndexSlot*>(block + textBytes + sectionBytes + keyBytes);
+  std::memset(static_cast<void*>(parser->slots), 0, slotBytes);
+  parser->slotCapacity = kFirstIndexCapacity;
+  parser->textBlockEnd = block + textBytes + sectionBytes + keyBytes + slotBytes;
+  return true;
+}
+
+// The records' arrays, unless the text's allocation holds them already.
 bool AllocateRecords(tIniParser* parser, size_t length) {
-  const size_t sections = length / 64 + 4;
-  const size_t keys = length / 20 + 8;
+  if (parser->sections != nullptr) return true;
+  const size_t sections = SectionsFor(length);
+  const size_t keys = KeysFor(length);
   parser->sections = static_cast<tIniSection*>(std::malloc(sections * sizeof(tIniSection)));
   parser->keys = static_cast<tIniKey*>(std::malloc(keys * sizeof(tIniKey)));
   parser->sectionCapacity = parser->sections == nullptr ? 0 : sections;
@@ -261,8 +311,8 @@ bool AllocateRecords(tIniParser* parser, size_t length) {
 // Gives back what the estimate left over by much. The arrays may move:
 // records refer to each other by position only.
 template <typename tItem>
-void ShrinkRecords(tItem*& items, size_t count, size_t& capacity) {
-  if (capacity <= 2 * count + 16) return;
+void ShrinkRecords(const tIniParser* parser, tItem*& items, size_t count, size_t& capacity) {
+  if (capacity <= 2 * count + 16 || InTextBlock(parser, items)) return;
   void* moved = std::realloc(items, (count == 0 ? 1 : count) * sizeof(tItem));
   if (moved == nullptr) return;
   items = static_cast<tItem*>(moved);
@@ -316,7 +366,7 @@ bool ReserveSlot(tIniParser* parser) {
     slots[slot] = entry;
     ++count;
   }
-  std::free(parser->slots);
+  FreeArray(parser, parser->slots);
   parser->slots = slots;
   parser->slotCapacity = grown;
   parser->slotCount = count;
@@ -389,7 +439,7 @@ int32_t AddSection(tParseState& state, char* name, size_t length) {
     state.receiving = existing & ~kSectionRecord;
     return 0;
   }
-  if (!Reserve(parser->sections, parser->sectionCount, parser->sectionCapacity)) return kIniErrorOutOfMemory;
+  if (!Reserve(parser, parser->sections, parser->sectionCount, parser->sectionCapacity)) return kIniErrorOutOfMemory;
   parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0, 0};
   const auto section = static_cast<uint32_t>(++parser->sectionCount);
   parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
@@ -410,7 +460,7 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
     key.flags = (key.flags & ~kKeyHasBackslash) | flags;
     return 0;
   }
-  if (!Reserve(parser->keys, parser->keyCount, parser->keyCapacity)) return kIniErrorOutOfMemory;
+  if (!Reserve(parser, parser->keys, parser->keyCount, parser->keyCapacity)) return kIniErrorOutOfMemory;
   const auto position = static_cast<uint32_t>(parser->keyCount++);
   const bool mayContinue = HasContinuationMarker(name, nameLength);
   parser->keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
@@ -690,8 +740,8 @@ int32_t ParseOwnText(tIniParser* parser, size_t length) {
   if (!AllocateRecords(parser, length - start)) return kIniErrorOutOfMemory;
   tParseState state{parser, 0, false};
   int32_t result = ReadLines(state, parser->text, start, length);
-  ShrinkRecords(parser->sections, parser->sectionCount, parser->sectionCapacity);
-  ShrinkRecords(parser->keys, parser->keyCount, parser->keyCapacity);
+  ShrinkRecords(parser, parser->sections, parser->sectionCount, parser->sectionCapacity);
+  ShrinkRecords(parser, parser->keys, parser->keyCount, parser->keyCapacity);
   if (state.continuationSeen) {
     const int32_t joined = JoinContinuations(parser);
     if (result >= 0) result = joined;
@@ -700,20 +750,32 @@ int32_t ParseOwnText(tIniParser* parser, size_t length) {
   return result < 0 ? result : 0;
 }
 
-// Reads the open file to its end into the parser's text. With the size known
-// from the opening, one read takes it all while the size holds; otherwise a
-// first read of kFirstRead bytes takes most descriptions, and a larger file
-// asks its size then. A file that grew meanwhile is read on, one that shrank
-// ends earlier. What was read before a read error is kept.
-int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64_t* sizeWhenOpened, size_t* length) {
-  if (sizeWhenOpened != nullptr && *sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
-  // One byte more than expected tells growth; one more holds the terminator.
-  size_t capacity = sizeWhenOpened != nullptr ? static_cast<size_t>(*sizeWhenOpened) + 2 : kFirstRead + 1;
-  parser->text = static_cast<char*>(std::malloc(capacity + kTextPadding));
-  if (parser->text == nullptr) return kIniErrorOutOfMemory;
-  size_t used = 0;
+// Makes room for more of a file that filled the text: twice the room, or the
+// file's size now when that is more.
+bool GrowText(tIniParser* parser, nQXKAVO000::tOsFile file, size_t* capacity) {
+  size_t grown = *capacity > SIZE_MAX / 2 ? 0 : *capacity * 2;
+  uint64_t size = 0;
+  if (nQXKAVO000::OsGetFileSize(file, &size) && size < SIZE_MAX / 2 - 2 && size + 2 > grown) {
+    grown = static_cast<size_t>(size) + 2;
+  }
+  auto moved = grown == 0 ? nullptr : static_cast<char*>(std::realloc(parser->text, grown + kTextPadding));
+  if (moved == nullptr) return false;
+  parser->text = moved;
+  *capacity = grown;
+  return true;
+}
+
+// Reads on into the text (capacity bytes and the padding, used of them read;
+// full: the last read filled it) to the file's end, and terminates it. What
+// was read before a read error is kept.
+int32_t ReadRest(tIniParser* parser, nQXKAVO000::tOsFile file, size_t capacity, size_t used, bool full,
+                 size_t* length) {
   int32_t result = 0;
   for (;;) {
+    if (full && !GrowText(parser, file, &capacity)) {
+      result = kIniErrorOutOfMemory;
+      break;
+    }
     const size_t wanted = capacity - 1 - used;
     const int64_t got = nQXKAVO000::OsReadFile(file, parser->text + used, wanted);
     if (got < 0) {
@@ -721,23 +783,43 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
       break;
     }
     used += static_cast<size_t>(got);
-    if (static_cast<size_t>(got) < wanted) break;
-    size_t grown = capacity > SIZE_MAX / 2 ? 0 : capacity * 2;
-    uint64_t size = 0;
-    if (nQXKAVO000::OsGetFileSize(file, &size) && size < SIZE_MAX / 2 - 2 && size + 2 > grown) {
-      grown = static_cast<size_t>(size) + 2;
-    }
-    auto moved = grown == 0 ? nullptr : static_cast<char*>(std::realloc(parser->text, grown + kTextPadding));
-    if (moved == nullptr) {
-      result = kIniErrorOutOfMemory;
-      break;
-    }
-    parser->text = moved;
-    capacity = grown;
+    full = static_cast<size_t>(got) == wanted;
+    if (!full) break;
   }
   std::memset(parser->text + used, 0, 1 + kTextPadding);
   *length = used;
   return result;
+}
+
+// Reads the open file to its end into the parser's text. With the size known
+// from the opening, one read takes it all while the size holds; otherwise a
+// first read of kFirstRead bytes, onto the stack, takes most descriptions
+// whole, and their text gets one allocation with its records; a larger file
+// asks its size then. A file that grew meanwhile is read on, one that shrank
+// ends earlier. What was read before a read error is kept.
+int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64_t* sizeWhenOpened, size_t* length) {
+  if (sizeWhenOpened != nullptr) {
+    if (*sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
+    // One byte more than expected tells growth; one more holds the terminator.
+    const size_t capacity = static_cast<size_t>(*sizeWhenOpened) + 2;
+    parser->text = static_cast<char*>(std::malloc(capacity + kTextPadding));
+    if (parser->text == nullptr) return kIniErrorOutOfMemory;
+    return ReadRest(parser, file, capacity, 0, false, length);
+  }
+  char first[kFirstRead];
+  const int64_t got = nQXKAVO000::OsReadFile(file, first, kFirstRead);
+  if (got >= 0 && static_cast<size_t>(got) == kFirstRead) {
+    parser->text = static_cast<char*>(std::malloc(kFirstRead + 1 + kTextPadding));
+    if (parser->text == nullptr) return kIniErrorOutOfMemory;
+    std::memcpy(parser->text, first, kFirstRead);
+    return ReadRest(parser, file, kFirstRead + 1, kFirstRead, true, length);
+  }
+  const size_t used = got < 0 ? 0 : static_cast<size_t>(got);
+  if (!AllocateTextWithRecords(parser, used)) return kIniErrorOutOfMemory;
+  if (used != 0) std::memcpy(parser->text, first, used);
+  std::memset(parser->text + used, 0, 1 + kTextPadding);
+  *length = used;
+  return got < 0 ? kIniErrorRead : 0;
 }
 
 const tIniKey* FindKey(const tIniParser* parser, const char* sectionName, const char* keyName) {
@@ -832,7 +914,11 @@ int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
   if (parser == nullptr || (text == nullptr && length != 0)) return kIniErrorOpen;
   FreeContent(parser);
   if (length > SIZE_MAX - 1 - kTextPadding) return kIniErrorOutOfMemory;
-  parser->text = static_cast<char*>(std::malloc(length + 1 + kTextPadding));
+  if (length <= kFirstRead) {
+    if (!AllocateTextWithRecords(parser, length)) return kIniErrorOutOfMemory;
+  } else {
+    parser->text = static_cast<char*>(std::malloc(length + 1 + kTextPadding));
+  }
   if (parser->text == nullptr) return kIniErrorOutOfMemory;
   if (length != 0) std::memcpy(parser->text, text, length);
   std::memset(parser->text + length, 0, 1 + kTextPadding);
