@@ -374,6 +374,10 @@ void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder
   } catch (...) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
+  try {
+    table.reserve(table.size() + paths.size());  // room at once rather than by growing; a record's insert still tells lack of memory
+  } catch (...) {
+  }
   for (const std::string& path : paths) {
     if (HoldsError(status)) break;
     AddDescription(kind, tListedFile{listed, path.c_str(), listed == nQXKAVO000::kNoFolder ? 0 : nameOffset}, table,

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "qxkavo/quarks/osFileOpen.h"
 
 namespace nQXHALVEK100 {
@@ -23,7 +27,7 @@ constexpr char kContinuationMarker[] = " Line";
 constexpr size_t kFirstArenaBlock = 256;  // blocks double from here up to kLargestArenaBlock
 constexpr size_t kLargestArenaBlock = 16384;
 constexpr size_t kFirstRead = 4096;  // most descriptions fit in one read of this size
-constexpr size_t kTextPadding = 8;   // zero bytes after the text's terminator, for word-wise scans
+constexpr size_t kTextPadding = 16;  // zero bytes after the text's terminator, for chunk-wise scans
 constexpr size_t kFirstIndexCapacity = 64;
 constexpr uint32_t kLinearKeys = 16;  // a section with more keys files them in the index
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
@@ -50,6 +54,7 @@ struct tIniSection {
   uint32_t lastKey;
   uint32_t keyCount;  // above kLinearKeys the keys are in the index
   uint64_t keyHashBits;  // KeyHashBit of every key name filed in the section
+  bool holdsContinuation;  // a key name holds " Line": only such a section has values to join
 };
 
 // One of 64 bits for a key name's hash: a section whose bits lack it holds no
@@ -174,8 +179,11 @@ uint32_t SlotTag(uint32_t nameHash, uint32_t owner) {
 }
 
 bool HasContinuationMarker(const char* name, size_t length) {
-  for (size_t i = 0; i + 5 <= length; ++i) {
-    if (name[i] == ' ' && std::memcmp(name + i, kContinuationMarker, 5) == 0) return true;
+  const char* const end = name + length;
+  for (const char* p = name; end - p >= 5; ++p) {
+    p = static_cast<const char*>(std::memchr(p, ' ', static_cast<size_t>(end - p) - 4));
+    if (p == nullptr) return false;
+    if (std::memcmp(p, kContinuationMarker, 5) == 0) return true;
   }
   return false;
 }
@@ -440,7 +448,7 @@ int32_t AddSection(tParseState& state, char* name, size_t length) {
     return 0;
   }
   if (!Reserve(parser, parser->sections, parser->sectionCount, parser->sectionCapacity)) return kIniErrorOutOfMemory;
-  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0, 0};
+  parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0, 0, false};
   const auto section = static_cast<uint32_t>(++parser->sectionCount);
   parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
   ++parser->slotCount;
@@ -473,6 +481,7 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
   }
   owner.lastKey = position;
   owner.keyHashBits |= KeyHashBit(hash);
+  owner.holdsContinuation = owner.holdsContinuation || mayContinue;
   ++owner.keyCount;
   if (owner.keyCount == kLinearKeys + 1) return IndexSectionKeys(parser, section) ? 0 : kIniErrorOutOfMemory;
   if (SectionUsesIndex(owner) && !FileInIndex(parser, section + 1, hash, name, position + 1)) {
@@ -522,8 +531,33 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
   return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
 }
 
-// Word-wise byte search: the high bit of every byte of the word that is zero,
-// and of no other byte.
+// The bytes of one chunk of text that a line scan looks for, as masks that
+// flag byte i of the chunk by bit i * kBitsPerByte (+ 7 word-wise).
+struct tChunkMasks {
+  uint64_t ends;  // CR, LF, NUL
+  uint64_t equalSigns;
+  uint64_t backslashes;
+};
+
+#if defined(__SSE2__)
+// Sixteen bytes at once with SSE2 (every x86-64 processor has it).
+constexpr size_t kChunk = 16;
+constexpr unsigned kBitsPerByte = 1;
+
+uint64_t BytesEqualTo(__m128i bytes, char c) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
+}
+
+tChunkMasks ScanChunk(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return tChunkMasks{BytesEqualTo(bytes, '\0') | BytesEqualTo(bytes, '\r') | BytesEqualTo(bytes, '\n'),
+                     BytesEqualTo(bytes, '='), BytesEqualTo(bytes, '\\')};
+}
+#else
+// Eight bytes at once in a word: the high bit of every byte that is zero, and
+// of no other byte.
+constexpr size_t kChunk = 8;
+constexpr unsigned kBitsPerByte = 8;
 constexpr uint64_t kEveryByte = 0x0101010101010101ull;
 constexpr uint64_t kLowSevenBits = kEveryByte * 0x7F;
 
@@ -531,9 +565,18 @@ uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLowSevenBits) + kLowSeven
 
 uint64_t BytesEqualTo(uint64_t word, unsigned char c) { return ZeroBytes(word ^ (kEveryByte * c)); }
 
+tChunkMasks ScanChunk(const char* p) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return tChunkMasks{ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n'), BytesEqualTo(word, '='),
+                     BytesEqualTo(word, '\\')};
+}
+#endif
+static_assert(kChunk <= kTextPadding, "a chunk read at the terminator stays in the padding");
+
 // Byte positions of the lowest and the highest flagged byte of a mask.
-size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / 8; }
-size_t LastFlagged(uint64_t mask) { return static_cast<size_t>(63 - __builtin_clzll(mask)) / 8; }
+size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / kBitsPerByte; }
+size_t LastFlagged(uint64_t mask) { return static_cast<size_t>(63 - __builtin_clzll(mask)) / kBitsPerByte; }
 
 // The lines of text[begin, length); text[length] is a terminator, and
 // kTextPadding zero bytes follow it, so that the scan may read whole words. A line ends
@@ -549,22 +592,20 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
     char* lineBegin = p;
     char* equals = nullptr;
     const char* lastBackslash = nullptr;
-    // Eight bytes at a time: the first line end, and before it the first
-    // "=" and the last backslash.
+    // A chunk at a time: the first line end, and before it the first "="
+    // and the last backslash.
     for (;;) {
-      uint64_t word = 0;
-      std::memcpy(&word, p, sizeof word);
-      const uint64_t ends = ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n');
-      const uint64_t beforeEnd = ends == 0 ? ~uint64_t{0} : (ends & (0 - ends)) - 1;
-      const uint64_t equalSigns = BytesEqualTo(word, '=') & beforeEnd;
-      const uint64_t backslashes = BytesEqualTo(word, '\\') & beforeEnd;
+      const tChunkMasks found = ScanChunk(p);
+      const uint64_t beforeEnd = found.ends == 0 ? ~uint64_t{0} : (found.ends & (0 - found.ends)) - 1;
+      const uint64_t equalSigns = found.equalSigns & beforeEnd;
+      const uint64_t backslashes = found.backslashes & beforeEnd;
       if (equals == nullptr && equalSigns != 0) equals = p + FirstFlagged(equalSigns);
       if (backslashes != 0) lastBackslash = p + LastFlagged(backslashes);
-      if (ends != 0) {
-        p += FirstFlagged(ends);
+      if (found.ends != 0) {
+        p += FirstFlagged(found.ends);
         break;
       }
-      p += sizeof word;
+      p += kChunk;
     }
     const int lineEnd = p < end ? static_cast<unsigned char>(*p) : -1;
     const int32_t result = ProcessLine(state, lineBegin, p, equals, lastBackslash);
@@ -652,6 +693,7 @@ uint32_t JoinRun(tIniParser* parser, uint32_t first, size_t baseLength, bool* ou
 int32_t JoinContinuations(tIniParser* parser) {
   bool outOfMemory = false;
   for (size_t s = 0; s < parser->sectionCount && !outOfMemory; ++s) {
+    if (!parser->sections[s].holdsContinuation) continue;
     uint32_t k = parser->sections[s].firstKey;
     while (k != kNoKey && !outOfMemory) {
       size_t baseLength = 0;
