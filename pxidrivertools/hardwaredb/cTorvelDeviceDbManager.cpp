@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "pxidrivertools/hardwaredb/cChassisDescIni.h"
@@ -347,7 +348,7 @@ void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const tListedFile&
   }
   iPxiDeviceIni* record = entry->create(status);
   if (record == nullptr) return;
-  record->LoadInFolder(file.folder, file.path, file.nameOffset, status);
+  record->LoadInFolder(file.folder, std::move(file.path), file.nameOffset, status);
   if (entry->check != nullptr && !HoldsError(status)) entry->check(*record, status);
   if (HoldsError(status)) {
     DeleteObject(record);
@@ -378,10 +379,9 @@ void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder
     table.reserve(table.size() + paths.size());  // room at once rather than by growing; a record's insert still tells lack of memory
   } catch (...) {
   }
-  for (const std::string& path : paths) {
+  for (std::string& path : paths) {
     if (HoldsError(status)) break;
-    AddDescription(kind, tListedFile{listed, path.c_str(), listed == nQXKAVO000::kNoFolder ? 0 : nameOffset}, table,
-                   status);
+    AddDescription(kind, tListedFile{listed, path, listed == nQXKAVO000::kNoFolder ? 0 : nameOffset}, table, status);
   }
   nQXKAVO000::OsCloseFolder(listed);
 }

@@ -63,12 +63,12 @@ class cTorvelDeviceDbManager {
   using tKindTable = std::unordered_map<std::string, iPxiDeviceIni*>;
   static std::string PairKey(std::string_view vendor, std::string_view model);
 
-  // A file a scan found: its path, and the folder held open for the scan
-  // (kNoFolder: none), within which the path's part from nameOffset on names
-  // the file.
+  // A file a scan found: its path (its record takes it over), and the folder
+  // held open for the scan (kNoFolder: none), within which the path's part
+  // from nameOffset on names the file.
   struct tListedFile {
     nQXKAVO000::tOsFolder folder;
-    const char* path;
+    std::string& path;
     size_t nameOffset;
   };
 

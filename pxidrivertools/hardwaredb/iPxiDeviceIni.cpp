@@ -1,5 +1,7 @@
 #include "pxidrivertools/hardwaredb/iPxiDeviceIni.h"
 
+#include <utility>
+
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
@@ -19,10 +21,10 @@ void iPxiDeviceIni::Load(const char* path, uint32_t flags, tStatus& status) {
   ParseDescription(status);
 }
 
-void iPxiDeviceIni::LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset,
+void iPxiDeviceIni::LoadInFolder(nQXKAVO000::tOsFolder folder, std::string&& path, size_t nameOffset,
                                  tStatus& status) {
   if (HoldsError(status)) return;
-  cIniFile::LoadInFolder(folder, path, nameOffset, LoadFlagsFor(0), status);
+  cIniFile::LoadInFolder(folder, std::move(path), nameOffset, LoadFlagsFor(0), status);
   ParseDescription(status);
 }
 

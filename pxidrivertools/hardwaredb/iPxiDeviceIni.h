@@ -28,7 +28,7 @@ class iPxiDeviceIni : public cIniFile {
 
   // The narrow Load for a file of a folder held open (see
   // cIniFile::LoadInFolder), as a scan of the folder loads its files.
-  void LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, tStatus& status);
+  void LoadInFolder(nQXKAVO000::tOsFolder folder, std::string&& path, size_t nameOffset, tStatus& status);
 
   // The same for description text in memory (for tools that hold the text
   // rather than a file): loaded with the record's flags, then parsed.

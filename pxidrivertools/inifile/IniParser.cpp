@@ -227,7 +227,7 @@ void FreeContent(tIniParser* parser) {
   std::free(parser->text);
   for (tArenaBlock* block = parser->arena; block != nullptr;) {
     tArenaBlock* next = block->next;
-    std::free(block);
+    FreeArray(parser, block);
     block = next;
   }
   const uint32_t caseSensitive = parser->caseSensitive;
@@ -280,9 +280,12 @@ size_t SectionsFor(size_t length) { return length / 64 + 4; }
 size_t KeysFor(size_t length) { return length / 20 + 8; }
 
 // One allocation for a short text (its terminator and padding) and, after
-// it, the records and the index such a text usually needs: a description's
-// parse then mostly allocates nothing more, and its records lie beside its
-// text. False when out of memory.
+// it, the records, the index and the first arena block such a text usually
+// needs: a description's parse then mostly allocates nothing more, and its
+// records lie beside its text. False when out of memory.
+static_assert(sizeof(tIniSection) % 8 == 0 && sizeof(tIniKey) % 8 == 0 && sizeof(tIndexSlot) % 8 == 0 &&
+                  sizeof(tArenaBlock) % 8 == 0,
+              "the arrays that share the text's allocation stay aligned one after the other");
 bool AllocateTextWithRecords(tIniParser* parser, size_t length) {
   const size_t textBytes = (length + 1 + kTextPadding + 7) / 8 * 8;
   const size_t sections = SectionsFor(length);
@@ -290,7 +293,8 @@ bool AllocateTextWithRecords(tIniParser* parser, size_t length) {
   const size_t sectionBytes = sections * sizeof(tIniSection);
   const size_t keyBytes = keys * sizeof(tIniKey);
   const size_t slotBytes = kFirstIndexCapacity * sizeof(tIndexSlot);
-  auto block = static_cast<char*>(std::malloc(textBytes + sectionBytes + keyBytes + slotBytes));
+  const size_t arenaBytes = sizeof(tArenaBlock) + kFirstArenaBlock;
+  auto block = static_cast<char*>(std::malloc(textBytes + sectionBytes + keyBytes + slotBytes + arenaBytes));
   if (block == nullptr) return false;
   parser->text = block;
   parser->sections = reinterpret_cast<tIniSection*>(block + textBytes);
@@ -300,7 +304,9 @@ bool AllocateTextWithRecords(tIniParser* parser, size_t length) {
   parser->slots = reinterpret_cast<tIndexSlot*>(block + textBytes + sectionBytes + keyBytes);
   std::memset(static_cast<void*>(parser->slots), 0, slotBytes);
   parser->slotCapacity = kFirstIndexCapacity;
-  parser->textBlockEnd = block + textBytes + sectionBytes + keyBytes + slotBytes;
+  parser->arena = reinterpret_cast<tArenaBlock*>(block + textBytes + sectionBytes + keyBytes + slotBytes);
+  *parser->arena = tArenaBlock{nullptr, 0, kFirstArenaBlock};
+  parser->textBlockEnd = block + textBytes + sectionBytes + keyBytes + slotBytes + arenaBytes;
   return true;
 }
 

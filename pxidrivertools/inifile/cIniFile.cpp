@@ -1,5 +1,7 @@
 #include "pxidrivertools/inifile/cIniFile.h"
 
+#include <utility>
+
 #include "pxidrivertools/StringUtil.h"
 #include "pxidrivertools/inifile/IniParser.h"
 #include "qxhalvek.h"
@@ -85,16 +87,6 @@ void cIniFile::Unload() {
 }
 
 void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
-  LoadFrom(nQXKAVO000::kNoFolder, path, 0, flags, status);
-}
-
-void cIniFile::LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags,
-                            tStatus& status) {
-  LoadFrom(folder, path, nameOffset, flags, status);
-}
-
-void cIniFile::LoadFrom(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags,
-                        tStatus& status) {
   if (HoldsError(status)) return;
   if (path == nullptr || *path == '\0') {
     QX_RECORD(status, QXHALVEK_ERROR_INI_EMPTY_PATH);
@@ -107,6 +99,24 @@ void cIniFile::LoadFrom(nQXKAVO000::tOsFolder folder, const char* path, size_t n
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
+  LoadPath(nQXKAVO000::kNoFolder, 0, flags, status);
+}
+
+void cIniFile::LoadInFolder(nQXKAVO000::tOsFolder folder, std::string&& path, size_t nameOffset, uint32_t flags,
+                            tStatus& status) {
+  if (HoldsError(status)) return;
+  if (path.empty()) {
+    QX_RECORD(status, QXHALVEK_ERROR_INI_EMPTY_PATH);
+    return;
+  }
+  Unload();
+  path_ = std::move(path);
+  LoadPath(folder, nameOffset, flags, status);
+}
+
+// Loads the file at path_ (opened within folder by the part from nameOffset
+// on, unless folder is kNoFolder).
+void cIniFile::LoadPath(nQXKAVO000::tOsFolder folder, size_t nameOffset, uint32_t flags, tStatus& status) {
   if (!AttachParser(flags, status)) return;
   CheckConvertibleToWide(path_.c_str(), kCodePageUtf8, status);
   if (HoldsError(status)) return;

@@ -38,8 +38,8 @@ class cIniFile {
 
   // Load for a file of a folder held open: folder was opened from path's
   // first nameOffset bytes (see OsOpenFolder), and the file is opened within
-  // it. Path, codes and result are those of Load.
-  void LoadInFolder(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags,
+  // it. The path is taken over; codes and result are those of Load.
+  void LoadInFolder(nQXKAVO000::tOsFolder folder, std::string&& path, size_t nameOffset, uint32_t flags,
                     tStatus& status);
 
   // Loads INI text from memory (length bytes, NUL bytes allowed) by the rules
@@ -71,7 +71,7 @@ class cIniFile {
 
  private:
   void Unload();
-  void LoadFrom(nQXKAVO000::tOsFolder folder, const char* path, size_t nameOffset, uint32_t flags, tStatus& status);
+  void LoadPath(nQXKAVO000::tOsFolder folder, size_t nameOffset, uint32_t flags, tStatus& status);
   bool AttachParser(uint32_t flags, tStatus& status);
   bool CheckLoaded(tStatus& status) const;
 
