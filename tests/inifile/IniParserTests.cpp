@@ -399,6 +399,43 @@ TEST_F(IniParserTest, FilesOfBlockAndPageSizesReadWhole) {
   }
 }
 
+// A short file gets one allocation for its text and the records such a text
+// usually holds: one with far more keys, sections, index entries, resolved
+// and joined values than that still reads every one, from a file and from
+// memory.
+TEST_F(IniParserTest, ShortFilesWithManyRecordsReadWhole) {
+  struct tProbe {
+    std::string section, key, value;
+  };
+  enum tKind { kManyKeys, kManySections, kManyResolved };
+  for (const tKind kind : {kManyKeys, kManySections, kManyResolved}) {
+    std::string text = kind == kManySections ? "" : "[S]\n";
+    std::vector<tProbe> probes;
+    for (int i = 0; text.size() < 3900; ++i) {
+      const std::string n = std::to_string(i);
+      if (kind == kManyKeys) {
+        text += "k" + n + "=" + n + "\n";
+        probes.push_back({"S", "k" + n, n});
+      } else if (kind == kManySections) {
+        text += "[" + n + "]\nk=" + n + "\n";
+        probes.push_back({n, "k", n});
+      } else {
+        text += "e" + n + "=\\x41\\tz\nd" + n + " Line1=a\nd" + n + " Line2=" + n + "\n";
+        probes.push_back({"S", "e" + n, "A\tz"});
+        probes.push_back({"S", "d" + n, "a" + n});
+      }
+    }
+    ASSERT_LT(text.size(), 4096u);
+    ASSERT_GT(probes.size(), 100u);
+    for (const bool fromFile : {true, false}) {
+      ASSERT_EQ(fromFile ? Parse(text) : ParseIniText(parser_, text.data(), text.size()), 0);
+      for (const tProbe& probe : probes) {
+        EXPECT_EQ(Value(probe.section.c_str(), probe.key.c_str()), probe.value) << probe.section << " " << probe.key;
+      }
+    }
+  }
+}
+
 // A NUL byte inside a value ends its line there, as it ends any line: the
 // rest of the line is a line of its own (here rejected: it has no equals
 // sign, or it is a key line of its own).
