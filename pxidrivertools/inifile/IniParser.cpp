@@ -220,16 +220,18 @@ void FreeArray(const tIniParser* parser, void* items) {
   if (!InTextBlock(parser, items)) std::free(items);
 }
 
+// The text goes last: its allocation may hold the other arrays and the
+// arena's first block.
 void FreeContent(tIniParser* parser) {
-  FreeArray(parser, parser->sections);
-  FreeArray(parser, parser->keys);
-  FreeArray(parser, parser->slots);
-  std::free(parser->text);
   for (tArenaBlock* block = parser->arena; block != nullptr;) {
     tArenaBlock* next = block->next;
     FreeArray(parser, block);
     block = next;
   }
+  FreeArray(parser, parser->sections);
+  FreeArray(parser, parser->keys);
+  FreeArray(parser, parser->slots);
+  std::free(parser->text);
   const uint32_t caseSensitive = parser->caseSensitive;
   *parser = tIniParser{};
   parser->caseSensitive = caseSensitive;
