@@ -375,8 +375,10 @@ void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder
   } catch (...) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
+  // Room for every file at once rather than by growing; without memory for
+  // it, the insert of a record tells.
   try {
-    table.reserve(table.size() + paths.size());  // room at once rather than by growing; a record's insert still tells lack of memory
+    table.reserve(table.size() + paths.size());
   } catch (...) {
   }
   for (std::string& path : paths) {
