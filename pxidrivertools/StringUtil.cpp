@@ -55,12 +55,26 @@ void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus
   ::operator delete(buffer);
 }
 
+namespace {
+// Whether every byte is ASCII, eight at a time.
+bool IsAscii(const char* text, size_t length) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text + i, sizeof word);
+    high |= word;
+  }
+  for (; i < length; ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+}  // namespace
+
 // ASCII text, as most paths are, converts in every code page.
 void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& status) {
   if (HoldsError(status)) return;
-  size_t length = 0;
-  bool ascii = true;
-  for (; text[length] != '\0'; ++length) ascii = ascii && static_cast<unsigned char>(text[length]) < 0x80;
+  const size_t length = std::strlen(text);
+  const bool ascii = IsAscii(text, length);
   if (!FitsInt(length + 1)) {
     QX_RECORD(status, QXHALVEK_ERROR_NO_DATABASE);
     return;

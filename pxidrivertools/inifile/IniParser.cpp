@@ -178,12 +178,77 @@ uint32_t SlotTag(uint32_t nameHash, uint32_t owner) {
   return static_cast<uint32_t>(hash >> 32);
 }
 
+// The bytes of one chunk of text that a line scan looks for, as masks that
+// flag byte i of the chunk by bit i * kBitsPerByte (+ 7 word-wise).
+struct tChunkMasks {
+  uint64_t ends;  // CR, LF, NUL
+  uint64_t equalSigns;
+  uint64_t backslashes;
+};
+
+#if defined(__SSE2__)
+// Sixteen bytes at once with SSE2 (every x86-64 processor has it).
+constexpr size_t kChunk = 16;
+constexpr unsigned kBitsPerByte = 1;
+
+uint64_t BytesEqualTo(__m128i bytes, char c) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
+}
+
+uint64_t ChunkMatches(const char* p, char c) {
+  return BytesEqualTo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c);
+}
+
+tChunkMasks ScanChunk(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return tChunkMasks{BytesEqualTo(bytes, '\0') | BytesEqualTo(bytes, '\r') | BytesEqualTo(bytes, '\n'),
+                     BytesEqualTo(bytes, '='), BytesEqualTo(bytes, '\\')};
+}
+#else
+// Eight bytes at once in a word: the high bit of every byte that is zero, and
+// of no other byte.
+constexpr size_t kChunk = 8;
+constexpr unsigned kBitsPerByte = 8;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kLowSevenBits = kEveryByte * 0x7F;
+
+uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLowSevenBits) + kLowSevenBits) | word | kLowSevenBits); }
+
+uint64_t BytesEqualTo(uint64_t word, unsigned char c) { return ZeroBytes(word ^ (kEveryByte * c)); }
+
+uint64_t ChunkMatches(const char* p, char c) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return BytesEqualTo(word, static_cast<unsigned char>(c));
+}
+
+tChunkMasks ScanChunk(const char* p) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return tChunkMasks{ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n'), BytesEqualTo(word, '='),
+                     BytesEqualTo(word, '\\')};
+}
+#endif
+static_assert(kChunk <= kTextPadding, "a chunk read at the terminator stays in the padding");
+
+// Byte positions of the lowest and the highest flagged byte of a mask.
+size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / kBitsPerByte; }
+size_t LastFlagged(uint64_t mask) { return static_cast<size_t>(63 - __builtin_clzll(mask)) / kBitsPerByte; }
+// The mask bits of a chunk's first count bytes (all of them from kChunk on).
+uint64_t FirstBytes(size_t count) {
+  if (count >= kChunk) return ~uint64_t{0};
+  return (uint64_t{1} << (count * kBitsPerByte)) - 1;
+}
+
+// Whether a name cut from the parser's text holds " Line". Its blanks are
+// found a chunk at a time (the text's padding lies beyond its last byte), so
+// that a name without one costs a single look.
 bool HasContinuationMarker(const char* name, size_t length) {
-  const char* const end = name + length;
-  for (const char* p = name; end - p >= 5; ++p) {
-    p = static_cast<const char*>(std::memchr(p, ' ', static_cast<size_t>(end - p) - 4));
-    if (p == nullptr) return false;
-    if (std::memcmp(p, kContinuationMarker, 5) == 0) return true;
+  for (size_t at = 0; at + 5 <= length; at += kChunk) {
+    uint64_t spaces = ChunkMatches(name + at, ' ') & FirstBytes(length - 4 - at);  // where the marker fits
+    for (; spaces != 0; spaces &= spaces - 1) {
+      if (std::memcmp(name + at + FirstFlagged(spaces), kContinuationMarker, 5) == 0) return true;
+    }
   }
   return false;
 }
@@ -539,52 +604,6 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
   return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
 }
 
-// The bytes of one chunk of text that a line scan looks for, as masks that
-// flag byte i of the chunk by bit i * kBitsPerByte (+ 7 word-wise).
-struct tChunkMasks {
-  uint64_t ends;  // CR, LF, NUL
-  uint64_t equalSigns;
-  uint64_t backslashes;
-};
-
-#if defined(__SSE2__)
-// Sixteen bytes at once with SSE2 (every x86-64 processor has it).
-constexpr size_t kChunk = 16;
-constexpr unsigned kBitsPerByte = 1;
-
-uint64_t BytesEqualTo(__m128i bytes, char c) {
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
-}
-
-tChunkMasks ScanChunk(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return tChunkMasks{BytesEqualTo(bytes, '\0') | BytesEqualTo(bytes, '\r') | BytesEqualTo(bytes, '\n'),
-                     BytesEqualTo(bytes, '='), BytesEqualTo(bytes, '\\')};
-}
-#else
-// Eight bytes at once in a word: the high bit of every byte that is zero, and
-// of no other byte.
-constexpr size_t kChunk = 8;
-constexpr unsigned kBitsPerByte = 8;
-constexpr uint64_t kEveryByte = 0x0101010101010101ull;
-constexpr uint64_t kLowSevenBits = kEveryByte * 0x7F;
-
-uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLowSevenBits) + kLowSevenBits) | word | kLowSevenBits); }
-
-uint64_t BytesEqualTo(uint64_t word, unsigned char c) { return ZeroBytes(word ^ (kEveryByte * c)); }
-
-tChunkMasks ScanChunk(const char* p) {
-  uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return tChunkMasks{ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n'), BytesEqualTo(word, '='),
-                     BytesEqualTo(word, '\\')};
-}
-#endif
-static_assert(kChunk <= kTextPadding, "a chunk read at the terminator stays in the padding");
-
-// Byte positions of the lowest and the highest flagged byte of a mask.
-size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / kBitsPerByte; }
-size_t LastFlagged(uint64_t mask) { return static_cast<size_t>(63 - __builtin_clzll(mask)) / kBitsPerByte; }
 
 // The lines of text[begin, length); text[length] is a terminator, and
 // kTextPadding zero bytes follow it, so that the scan may read whole words. A line ends
