@@ -162,7 +162,8 @@ def churn_rows(table):
     for name in churn:
         quiet = re.sub(r"churners:\d+", "churners:0", name)
         if quiet != name and quiet in table.runs:
-            table.ratio(f"Reads beside open/close churn vs without ({name})", "(for information)", name, quiet, None)
+            case = re.sub(r"/(min_time:[^/]*|real_time)", "", name)  # the run's settings are no part of the case
+            table.ratio(f"Reads beside open/close churn vs without ({case})", "(for information)", name, quiet, None)
         else:
             table.add(f"Reads beside open/close churn ({name})", "(for information)",
                       [value * 1e6 for value in table.series(name)], None, " µs")
