@@ -604,7 +604,6 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
   return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
 }
 
-
 // The lines of text[begin, length); text[length] is a terminator, and
 // kTextPadding zero bytes follow it, so that the scan may read whole words. A line ends
 // at CR, LF, NUL or the end of the text; a CR LF or LF CR pair ends one line
@@ -937,7 +936,6 @@ int32_t ParseFileOpenedBy(tIniParser* parser, nQXKAVO000::tOsFile file, bool out
   const int32_t parsed = ParseOwnText(parser, length);
   return read < 0 ? read : parsed;
 }
-
 
 }  // namespace
 

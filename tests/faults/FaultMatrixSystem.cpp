@@ -119,7 +119,6 @@ int32_t Perform(uint32_t handle, const tStep& step) {
   return QXHALVEK_SUCCESS;
 }
 
-
 bool operator==(const tStep& left, const tStep& right) {
   return left.kind == right.kind && left.attribute == right.attribute && left.index == right.index;
 }

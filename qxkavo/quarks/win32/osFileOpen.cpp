@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "qxkavo/quarks/osSystem.h"
+
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 namespace {
@@ -22,7 +24,7 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle != INVALID_HANDLE_VALUE) return reinterpret_cast<tOsFile>(handle);
   const DWORD error = GetLastError();
-  if (outOfMemory != nullptr) *outOfMemory = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+  if (outOfMemory != nullptr) *outOfMemory = OsErrorIsOutOfMemory(error);
   return kNoFile;
 }
 
@@ -30,15 +32,16 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
 tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
+  constexpr uint32_t kUtf8 = 1;  // OsMultiByteToWide's code page index
+  uint32_t error = 0;
   wchar_t local[MAX_PATH + 1];
-  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, local, MAX_PATH + 1);
-  if (units > 0) return OsOpenFileForReading(local, outOfMemory);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return kNoFile;
-  units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (OsMultiByteToWide(kUtf8, path, local, MAX_PATH + 1, &error) > 0) return OsOpenFileForReading(local, outOfMemory);
+  if (error != ERROR_INSUFFICIENT_BUFFER) return kNoFile;
+  const int units = OsMultiByteToWide(kUtf8, path, nullptr, 0, &error);
   if (units <= 0) return kNoFile;
   try {
     std::wstring wide(static_cast<size_t>(units), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, &wide[0], units) <= 0) return kNoFile;
+    if (OsMultiByteToWide(kUtf8, path, &wide[0], units, &error) <= 0) return kNoFile;
     return OsOpenFileForReading(wide.c_str(), outOfMemory);
   } catch (...) {
     if (outOfMemory != nullptr) *outOfMemory = true;
