@@ -146,14 +146,10 @@ uint64_t LoadPart(const char* bytes, size_t count) {
   return at(0) | at(count / 2) | at(count - 1);
 }
 
-// A hash that agrees with NamesEqual: names that compare equal hash alike
-// (blanks around the name left out and letters folded to upper case, unless
-// names are byte-exact). Eight bytes at a time.
-uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
-  if (caseSensitive == 0) {
-    while (length > 0 && IsBlank(static_cast<unsigned char>(*name))) ++name, --length;
-    while (length > 0 && IsBlank(static_cast<unsigned char>(name[length - 1]))) --length;
-  }
+// A hash that agrees with NamesEqual for a name with no blanks around it (as
+// the parse cuts every name): letters folded to upper case unless names are
+// byte-exact. Eight bytes at a time.
+inline __attribute__((always_inline)) uint32_t HashCutName(const char* name, size_t length, uint32_t caseSensitive) {
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
   while (length > 0) {
     const size_t part = length < 8 ? length : 8;
@@ -165,6 +161,16 @@ uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
     length -= part;
   }
   return static_cast<uint32_t>(hash ^ (hash >> 29));
+}
+
+// The same for any name: names that compare equal hash alike, so blanks
+// around a name are left out unless names are byte-exact.
+uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
+  if (caseSensitive == 0) {
+    while (length > 0 && IsBlank(static_cast<unsigned char>(*name))) ++name, --length;
+    while (length > 0 && IsBlank(static_cast<unsigned char>(name[length - 1]))) --length;
+  }
+  return HashCutName(name, length, caseSensitive);
 }
 
 uint32_t HashName(const char* name, uint32_t caseSensitive) {
@@ -251,6 +257,67 @@ bool HasContinuationMarker(const char* name, size_t length) {
     }
   }
   return false;
+}
+
+// How many line ends, "=" and "[" a text holds, a chunk at a time.
+struct tMarkCounts {
+  size_t lineEnds;
+  size_t equalSigns;
+  size_t brackets;
+};
+
+#if defined(__SSE2__)
+// Each byte lane counts its matches, up to 255 chunks at a time.
+size_t SumOfLanes(__m128i lanes) {
+  const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  return static_cast<size_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+
+void CountWholeChunks(const char* text, size_t chunks, tMarkCounts& counts) {
+  while (chunks > 0) {
+    const size_t run = chunks < 255 ? chunks : 255;
+    __m128i ends = _mm_setzero_si128();
+    __m128i equalSigns = ends;
+    __m128i brackets = ends;
+    for (size_t i = 0; i < run; ++i, text += kChunk) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+      const __m128i isEnd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+      ends = _mm_sub_epi8(ends, isEnd);  // a match is -1
+      equalSigns = _mm_sub_epi8(equalSigns, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+      brackets = _mm_sub_epi8(brackets, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')));
+    }
+    counts.lineEnds += SumOfLanes(ends);
+    counts.equalSigns += SumOfLanes(equalSigns);
+    counts.brackets += SumOfLanes(brackets);
+    chunks -= run;
+  }
+}
+#else
+void CountWholeChunks(const char* text, size_t chunks, tMarkCounts& counts) {
+  for (size_t i = 0; i < chunks; ++i, text += kChunk) {
+    uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    counts.lineEnds += static_cast<size_t>(
+        __builtin_popcountll(ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n')));
+    counts.equalSigns += static_cast<size_t>(__builtin_popcountll(BytesEqualTo(word, '=')));
+    counts.brackets += static_cast<size_t>(__builtin_popcountll(BytesEqualTo(word, '[')));
+  }
+}
+#endif
+
+// Reads text[0, length) only.
+tMarkCounts CountMarks(const char* text, size_t length) {
+  tMarkCounts counts{0, 0, 0};
+  const size_t chunks = length / kChunk;
+  CountWholeChunks(text, chunks, counts);
+  for (size_t at = chunks * kChunk; at < length; ++at) {
+    counts.lineEnds += IsLineEnd(static_cast<unsigned char>(text[at])) ? 1u : 0u;
+    counts.equalSigns += text[at] == '=' ? 1u : 0u;
+    counts.brackets += text[at] == '[' ? 1u : 0u;
+  }
+  return counts;
 }
 
 }  // namespace
@@ -341,22 +408,27 @@ bool Reserve(const tIniParser* parser, tItem*& items, size_t count, size_t& capa
   return true;
 }
 
-// Room for the sections and keys a description of this length usually
-// holds, so that the arrays seldom grow during the parse.
+// A long text's first room for its sections and keys: what a description of
+// this length usually holds, so that the arrays seldom grow during the parse
+// (a short text is counted instead).
 size_t SectionsFor(size_t length) { return length / 64 + 4; }
 size_t KeysFor(size_t length) { return length / 20 + 8; }
 
 // One allocation for a short text (its terminator and padding) and, after
-// it, the records, the index and the first arena block such a text usually
-// needs: a description's parse then mostly allocates nothing more, and its
-// records lie beside its text. False when out of memory.
+// it, room for every record the text can hold (a key needs an "=", a section
+// a "[", and each a line of its own), the index and the first arena block
+// such a text usually needs: a description's parse then mostly allocates
+// nothing more, and its records lie beside its text. The text is counted
+// where it lies now, before it is copied. False when out of memory.
 static_assert(sizeof(tIniSection) % 8 == 0 && sizeof(tIniKey) % 8 == 0 && sizeof(tIndexSlot) % 8 == 0 &&
                   sizeof(tArenaBlock) % 8 == 0,
               "the arrays that share the text's allocation stay aligned one after the other");
-bool AllocateTextWithRecords(tIniParser* parser, size_t length) {
+bool AllocateTextWithRecords(tIniParser* parser, const char* source, size_t length) {
+  const tMarkCounts marks = CountMarks(source, length);
+  const size_t lines = marks.lineEnds + 1;
   const size_t textBytes = (length + 1 + kTextPadding + 7) / 8 * 8;
-  const size_t sections = SectionsFor(length);
-  const size_t keys = KeysFor(length);
+  const size_t sections = marks.brackets < lines ? marks.brackets : lines;
+  const size_t keys = marks.equalSigns < lines ? marks.equalSigns : lines;
   const size_t sectionBytes = sections * sizeof(tIniSection);
   const size_t keyBytes = keys * sizeof(tIniKey);
   const size_t slotBytes = kFirstIndexCapacity * sizeof(tIndexSlot);
@@ -513,7 +585,7 @@ struct tParseState {
 
 int32_t AddSection(tParseState& state, char* name, size_t length) {
   tIniParser* parser = state.parser;
-  const uint32_t hash = HashName(name, length, parser->caseSensitive);
+  const uint32_t hash = HashCutName(name, length, parser->caseSensitive);
   if (!ReserveSlot(parser)) return kIniErrorOutOfMemory;
   const size_t slot = Probe(parser, 0, hash, name);
   if (const uint32_t existing = parser->slots[slot].record) {
@@ -530,12 +602,16 @@ int32_t AddSection(tParseState& state, char* name, size_t length) {
 }
 
 // A later duplicate key replaces the value and keeps the first key's place.
-int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, bool hasBackslash) {
+// mayContinue: the name holds " Line".
+int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, bool hasBackslash, bool mayContinue) {
   tIniParser* parser = state.parser;
   const uint32_t section = state.receiving - 1;
-  const uint32_t hash = HashName(name, nameLength, parser->caseSensitive);
+  const uint32_t hash = HashCutName(name, nameLength, parser->caseSensitive);
   const uint32_t flags = hasBackslash ? kKeyHasBackslash : 0;
-  if (const uint32_t existing = FindKeyOfSection(parser, section, hash, name)) {
+  // Most keys are new to their section, which its hash bits tell at once.
+  const tIniSection& receiving = parser->sections[section];
+  const bool mayBeFiled = SectionUsesIndex(receiving) || (receiving.keyHashBits & KeyHashBit(hash)) != 0;
+  if (const uint32_t existing = mayBeFiled ? FindKeyOfSection(parser, section, hash, name) : 0) {
     tIniKey& key = parser->keys[existing - 1];
     key.value = value;
     key.flags = (key.flags & ~kKeyHasBackslash) | flags;
@@ -543,7 +619,6 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
   }
   if (!Reserve(parser, parser->keys, parser->keyCount, parser->keyCapacity)) return kIniErrorOutOfMemory;
   const auto position = static_cast<uint32_t>(parser->keyCount++);
-  const bool mayContinue = HasContinuationMarker(name, nameLength);
   parser->keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
   state.continuationSeen = state.continuationSeen || mayContinue;
   tIniSection& owner = parser->sections[section];
@@ -565,18 +640,28 @@ int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, b
 
 // ---- Lines ------------------------------------------------------------------------
 
-inline __attribute__((always_inline)) void TrimBlanks(char*& begin, char*& end) {
+inline __attribute__((always_inline)) void SkipBlanks(char*& begin, const char* end) {
   while (begin < end && IsBlank(static_cast<unsigned char>(*begin))) ++begin;
+}
+
+inline __attribute__((always_inline)) void DropBlanks(const char* begin, char*& end) {
   while (end > begin && IsBlank(static_cast<unsigned char>(end[-1]))) --end;
+}
+
+inline __attribute__((always_inline)) void TrimBlanks(char*& begin, char*& end) {
+  SkipBlanks(begin, end);
+  DropBlanks(begin, end);
 }
 
 // Classifies one line [begin, end) and cuts its names and value out in place
 // (end may be overwritten: the line's terminator has been seen). equals is
 // the line's first "=" or null, lastBackslash its last "\\" or null, as the
 // scan for the line's end found them. Comments, blank and malformed lines are
-// skipped without error.
-int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, const char* lastBackslash) {
-  TrimBlanks(begin, end);
+// skipped without error. Blanks are cut from each part once: those at the
+// line's end from the part that ends it.
+inline __attribute__((always_inline)) int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals,
+                                                          const char* lastBackslash) {
+  SkipBlanks(begin, end);
   if (begin == end || *begin == ';') return 0;
   if (*begin == '[') {
     char* nameBegin = begin + 1;
@@ -593,15 +678,19 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
   char* keyEnd = equals;
   char* valueBegin = equals + 1;
   char* valueEnd = end;
-  TrimBlanks(keyBegin, keyEnd);
+  DropBlanks(keyBegin, keyEnd);
   TrimBlanks(valueBegin, valueEnd);
   if (keyBegin == keyEnd || valueBegin == valueEnd) return 0;
   if (state.receiving == 0) return 0;  // a key before any section header
   if (valueEnd - valueBegin >= 2 && *valueBegin == '"' && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
   const bool hasBackslash = lastBackslash != nullptr && lastBackslash > equals;
+  // Looked for before the terminators are written: a chunk read across a
+  // byte just stored would wait for the store.
+  const size_t nameLength = static_cast<size_t>(keyEnd - keyBegin);
+  const bool mayContinue = HasContinuationMarker(keyBegin, nameLength);
   *keyEnd = '\0';
   *valueEnd = '\0';
-  return AddKey(state, keyBegin, static_cast<size_t>(keyEnd - keyBegin), valueBegin, hasBackslash);
+  return AddKey(state, keyBegin, nameLength, valueBegin, hasBackslash, mayContinue);
 }
 
 // The lines of text[begin, length); text[length] is a terminator, and
@@ -612,9 +701,7 @@ int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals, co
 int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
   char* p = text + begin;
   char* const end = text + length;
-  int previousEnd = -1;
   for (;;) {
-    if (p < end && previousEnd >= 0 && IsLineEnd(static_cast<unsigned char>(*p)) && *p != previousEnd) ++p;
     char* lineBegin = p;
     char* equals = nullptr;
     const char* lastBackslash = nullptr;
@@ -622,7 +709,7 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
     // and the last backslash.
     for (;;) {
       const tChunkMasks found = ScanChunk(p);
-      const uint64_t beforeEnd = found.ends == 0 ? ~uint64_t{0} : (found.ends & (0 - found.ends)) - 1;
+      const uint64_t beforeEnd = (found.ends & (0 - found.ends)) - 1;  // every bit when no end is in the chunk
       const uint64_t equalSigns = found.equalSigns & beforeEnd;
       const uint64_t backslashes = found.backslashes & beforeEnd;
       if (equals == nullptr && equalSigns != 0) equals = p + FirstFlagged(equalSigns);
@@ -633,12 +720,12 @@ int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
       }
       p += kChunk;
     }
-    const int lineEnd = p < end ? static_cast<unsigned char>(*p) : -1;
+    const bool last = p >= end;
+    const char lineEnd = *p;  // before the line is cut, which may overwrite it
     const int32_t result = ProcessLine(state, lineBegin, p, equals, lastBackslash);
-    if (result < 0) return result;
-    if (lineEnd < 0) return 0;
-    previousEnd = lineEnd;
+    if (result < 0 || last) return result;
     ++p;
+    if (p < end && IsLineEnd(static_cast<unsigned char>(*p)) && *p != lineEnd) ++p;
   }
 }
 
@@ -883,7 +970,7 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
     return ReadRest(parser, file, kFirstRead + 1, kFirstRead, true, length);
   }
   const size_t used = got < 0 ? 0 : static_cast<size_t>(got);
-  if (!AllocateTextWithRecords(parser, used)) return kIniErrorOutOfMemory;
+  if (!AllocateTextWithRecords(parser, first, used)) return kIniErrorOutOfMemory;
   if (used != 0) std::memcpy(parser->text, first, used);
   std::memset(parser->text + used, 0, 1 + kTextPadding);
   *length = used;
@@ -982,7 +1069,7 @@ int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
   FreeContent(parser);
   if (length > SIZE_MAX - 1 - kTextPadding) return kIniErrorOutOfMemory;
   if (length <= kFirstRead) {
-    if (!AllocateTextWithRecords(parser, length)) return kIniErrorOutOfMemory;
+    if (!AllocateTextWithRecords(parser, text, length)) return kIniErrorOutOfMemory;
   } else {
     parser->text = static_cast<char*>(std::malloc(length + 1 + kTextPadding));
   }
