@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
@@ -37,18 +38,19 @@ std::string PosixPath(const char* path) {
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Length of the UTF-8 sequence at text[i], so that ? takes one character.
-size_t CharacterLength(const std::string& text, size_t i) {
+size_t CharacterLength(std::string_view text, size_t i) {
   size_t length = 1;
   while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
   return length;
 }
 
 // Wildcard match without regard to letter case; a star that fails to match
-// resumes one character further, so no pattern takes exponential time.
-bool Matches(const std::string& pattern, const std::string& name) {
+// resumes one character further, so no pattern takes exponential time. The
+// name is looked at where the listing holds it, without a copy.
+bool Matches(std::string_view pattern, std::string_view name) {
   size_t p = 0;
   size_t n = 0;
-  size_t starPattern = std::string::npos;
+  size_t starPattern = std::string_view::npos;
   size_t starName = 0;
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
@@ -60,7 +62,7 @@ bool Matches(const std::string& pattern, const std::string& name) {
     } else if (p < pattern.size() && FoldCase(pattern[p]) == FoldCase(name[n])) {
       ++p;
       ++n;
-    } else if (starPattern != std::string::npos) {
+    } else if (starPattern != std::string_view::npos) {
       p = starPattern;
       starName += CharacterLength(name, starName);
       n = starName;
@@ -77,7 +79,7 @@ bool NextMatch(tPosixFind* find, tOsFoundName* found) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     const size_t length = std::strlen(name);
-    if (length >= sizeof found->name || !Matches(find->namePattern, name)) continue;
+    if (length >= sizeof found->name || !Matches(find->namePattern, std::string_view(name, length))) continue;
     std::memcpy(found->name, name, length + 1);
     return true;
   }
