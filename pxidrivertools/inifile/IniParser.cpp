@@ -150,7 +150,17 @@ inline __attribute__((always_inline)) uint64_t MixWord(uint64_t hash, uint64_t w
   return hash ^ (hash >> 32);
 }
 
-uint32_t FinishHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 29)); }
+// The low half: each mix has folded the high half into it.
+uint32_t FinishHash(uint64_t hash) { return static_cast<uint32_t>(hash); }
+
+// The masks of a word's first 0 to 8 bytes.
+struct tLowBytes {
+  uint64_t of[9];
+  constexpr tLowBytes() : of() {
+    for (unsigned count = 1; count <= 8; ++count) of[count] = ~uint64_t{0} >> (64 - 8 * count);
+  }
+};
+constexpr tLowBytes kLowBytes;
 
 // The hash of a name the parse cut from its text, which agrees with
 // NamesEqual as the name has no blanks around it. It is never empty, and its
@@ -159,7 +169,7 @@ uint32_t FinishHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >
 inline __attribute__((always_inline)) uint32_t HashCutName(const char* name, size_t length, uint32_t caseSensitive) {
   uint64_t hash = kHashSeed ^ length;
   for (; length > 8; name += 8, length -= 8) hash = MixWord(hash, LoadWord(name), caseSensitive);
-  const uint64_t last = LoadWord(name) & (~uint64_t{0} >> (64 - 8 * length));
+  const uint64_t last = LoadWord(name) & kLowBytes.of[length];
   return FinishHash(MixWord(hash, last, caseSensitive));
 }
 
@@ -372,6 +382,16 @@ size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(
 uint64_t FirstBytes(size_t count) {
   if (count >= kChunk) return ~uint64_t{0};
   return (uint64_t{1} << (count * kBitsPerByte)) - 1;
+}
+
+// The first c in [begin, end) of the parser's text, or null: a chunk at a
+// time, as the text's padding lies beyond its end.
+inline __attribute__((always_inline)) char* FindInLine(char* begin, const char* end, char c) {
+  for (char* at = begin; at < end; at += kChunk) {
+    const uint64_t found = ChunkMatches(at, c) & FirstBytes(static_cast<size_t>(end - at));
+    if (found != 0) return at + FirstFlagged(found);
+  }
+  return nullptr;
 }
 
 // Whether a name cut from the parser's text holds " Line". Its blanks are
@@ -661,9 +681,8 @@ uint32_t FindInIndex(const tIniParser* parser, uint32_t owner, uint32_t nameHash
   return parser->slots[Probe(parser, owner, nameHash, name)].record;
 }
 
-// Makes room for one more entry: the index stays at most half full.
-bool ReserveSlot(tIniParser* parser) {
-  if ((parser->slotCount + 1) * 2 <= parser->slotCapacity) return true;
+// Doubles the index (a first one when there is none).
+bool GrowIndex(tIniParser* parser) {
   const size_t grown = parser->slotCapacity == 0 ? kFirstIndexCapacity : parser->slotCapacity * 2;
   if (grown > (size_t{1} << 32)) return false;
   auto slots = static_cast<tIndexSlot*>(std::calloc(grown, sizeof(tIndexSlot)));
@@ -682,6 +701,11 @@ bool ReserveSlot(tIniParser* parser) {
   parser->slotCapacity = grown;
   parser->slotCount = count;
   return true;
+}
+
+// Makes room for one more entry: the index stays at most half full.
+inline bool ReserveSlot(tIniParser* parser) {
+  return (parser->slotCount + 1) * 2 <= parser->slotCapacity || GrowIndex(parser);
 }
 
 // Files a record under its owner and name; where an entry of that owner and
@@ -738,7 +762,9 @@ bool IndexSectionKeys(tIniParser* parser, uint32_t section) {
 // takes more keys. Its position + 1, or 0 when out of memory.
 uint32_t OpenSection(tIniParser* parser, char* name, uint32_t hash) {
   if (!ReserveSlot(parser)) return 0;
-  const size_t slot = Probe(parser, 0, hash, name);
+  // A new name's first slot is mostly empty, which needs no probe.
+  size_t slot = SlotTag(hash, 0) & (parser->slotCapacity - 1);
+  if (parser->slots[slot].record != 0) slot = Probe(parser, 0, hash, name);
   if (const uint32_t existing = parser->slots[slot].record) return existing & ~kSectionRecord;
   if (!Reserve(parser, parser->sections, parser->sectionCount, parser->sectionCapacity)) return 0;
   parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0, 0, false};
@@ -888,7 +914,7 @@ inline __attribute__((always_inline)) bool BackslashBetween(tLineMarks& marks, c
 // cut, anything after the "]" ignored) makes its section receive the lines
 // that follow. Without a "]" or a name the line is skipped.
 inline __attribute__((always_inline)) int32_t ReadHeader(tParseState& state, char* begin, char* end) {
-  auto close = static_cast<char*>(std::memchr(begin, ']', static_cast<size_t>(end - begin)));
+  char* const close = FindInLine(begin, end, ']');
   if (close == nullptr) return 0;
   SkipBlanks(begin);
   if (begin == close) return 0;
@@ -1073,17 +1099,17 @@ int HexDigitValue(unsigned char c) {
 // Resolves the escapes of raw into out (room for strlen(raw) + 1 bytes; the
 // result is never longer). A "\x" with fewer than two characters left, and a
 // backslash at the very end, produce nothing: the conversion stops at the end
-// of the value.
+// of the value. The bytes between backslashes are copied a run at a time.
 void ResolveEscapes(const char* raw, size_t length, char* out) {
   size_t written = 0;
   size_t i = 0;
   while (i < length) {
-    const char c = raw[i++];
-    if (c != '\\') {
-      out[written++] = c;
-      continue;
-    }
-    if (i == length) break;
+    const auto backslash = static_cast<const char*>(std::memchr(raw + i, '\\', length - i));
+    const size_t run = backslash == nullptr ? length - i : static_cast<size_t>(backslash - (raw + i));
+    std::memcpy(out + written, raw + i, run);
+    written += run;
+    i += run + 1;  // past the backslash
+    if (i >= length) break;
     const char escaped = raw[i++];
     if (escaped == 'n') {
       out[written++] = '\n';
