@@ -165,10 +165,16 @@ constexpr tLowBytes kLowBytes;
 // The hash of a name the parse cut from its text, which agrees with
 // NamesEqual as the name has no blanks around it. It is never empty, and its
 // last word is read whole, beyond its end (the text's padding lies beyond the
-// text's last byte), with the bytes after the name masked off.
+// text's last byte), with the bytes after the name masked off. Most names
+// take one or two words, which need no loop.
 inline __attribute__((always_inline)) uint32_t HashCutName(const char* name, size_t length, uint32_t caseSensitive) {
   uint64_t hash = kHashSeed ^ length;
-  for (; length > 8; name += 8, length -= 8) hash = MixWord(hash, LoadWord(name), caseSensitive);
+  if (length > 8) {
+    hash = MixWord(hash, LoadWord(name), caseSensitive);
+    name += 8;
+    length -= 8;
+    for (; length > 8; name += 8, length -= 8) hash = MixWord(hash, LoadWord(name), caseSensitive);
+  }
   const uint64_t last = LoadWord(name) & kLowBytes.of[length];
   return FinishHash(MixWord(hash, last, caseSensitive));
 }
@@ -231,12 +237,14 @@ uint64_t ChunkMatches(const char* p, char c) { return BytesEqualTo(LoadWord(p), 
 
 // ---- Marks ------------------------------------------------------------------------
 
-// The parse finds the line ends and "=" signs a block of 64 bytes at a time,
-// as a mask with bit i for the block's byte i: one look serves all the lines
-// a block holds, and a line's end and "=" are then found by bit arithmetic.
-// A short text's masks are found in the pass that counts it (MarkText); a
-// longer one's blocks are read as the parse reaches them. Backslashes, which
-// few lines hold, are looked for only after the last one found.
+// The parse finds line ends and "=" signs from bit masks of the text, bit i
+// for byte i, one table for each kind. A line's marks are read as one word
+// from the table's byte that holds its first byte's bit, so that the line's
+// end and its first "=" come from one look each. A short text's tables are
+// made by the pass that counts it (MarkText), a longer one's a region at a
+// time as the parse reaches it; a line longer than a word reaches is read on
+// from the text itself. Backslashes, which few lines hold, are looked for
+// only after the last one found.
 constexpr size_t kBlock = 64;
 constexpr size_t kTextPadding = kBlock;  // zero bytes after the text's terminator: a block read there stays in them
 
@@ -249,6 +257,8 @@ __m128i LineEndBytes(__m128i bytes) {
   const __m128i lfs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
   return _mm_or_si128(_mm_or_si128(zeros, crs), lfs);
 }
+
+uint64_t ChunkLineEnds(const char* p) { return MaskOf(LineEndBytes(LoadChunk(p))); }
 
 template <tMark kind>
 __m128i MatchesOf(__m128i bytes) {
@@ -269,6 +279,11 @@ uint64_t MarksOfBlock(const char* block) {
   return first | second << 16 | third << 32 | fourth << 48;
 }
 #else
+uint64_t ChunkLineEnds(const char* p) {
+  const uint64_t word = LoadWord(p);
+  return ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n');
+}
+
 // The high bits of a word's bytes moved to its low eight bits, byte i's to
 // bit i: the multiplication's eight products land on distinct bits, so
 // nothing carries.
@@ -294,87 +309,35 @@ uint64_t MarksOfBlock(const char* block) {
 #endif
 static_assert(kChunk <= kTextPadding, "a chunk read at the terminator stays in the padding");
 
-// A short text's masks: one of each kind for each of its blocks, up to the
-// one of its terminator.
-constexpr size_t kMostMarkedBlocks = kFirstRead / kBlock + 1;
-struct tTextMarks {
-  uint64_t of[kMarkKinds][kMostMarkedBlocks];
-};
-
-// Where a parse reads its marks: the text (its blocks start at its first
-// byte) up to its terminator, and a short text's masks.
-struct tMarkSource {
-  char* text;
-  char* end;
-  const tTextMarks* table;  // null: each block is read as the parse reaches it
-};
-
-template <tMark kind>
-uint64_t MarksAt(const tMarkSource& source, const char* block) {
-  if (source.table != nullptr) return source.table->of[kind][static_cast<size_t>(block - source.text) / kBlock];
-  return MarksOfBlock<kind>(block);
+// The tables hold their bits in little-endian order, byte j the bits of the
+// text's bytes 8j to 8j + 7, so that a word read from any of their bytes is
+// a mask of the text from there on.
+uint64_t LoadLittleEndian(const unsigned char* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
 }
 
-// Where the parse stands in one kind of mark: a block of the text and the
-// block's marks not yet passed. Two words, so that the cursor may stay in
-// registers.
-template <tMark kind>
-struct tMarkCursor {
-  char* block;    // once no marks are left, the first block past the text's end
-  uint64_t bits;  // empty only then
+void StoreLittleEndian(unsigned char* bytes, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+// The tables of a region of blocks of the text: a short text's whole, up to
+// the block of its terminator, and one block more, which is empty (a word
+// read at the terminator reaches into it).
+constexpr size_t kRegionBlocks = kFirstRead / kBlock + 1;
+constexpr size_t kTableBytes = (kRegionBlocks + 1) * kBlock / 8;
+struct tMarkTables {
+  unsigned char of[kMarkKinds][kTableBytes];
 };
 
 size_t FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
-
-// The cursor moved on from its block, whose marks are passed, to the next
-// block that holds one.
-template <tMark kind>
-tMarkCursor<kind> NextMarkedBlock(tMarkCursor<kind> cursor, const tMarkSource& source) {
-  do {
-    cursor.block += kBlock;
-    if (cursor.block > source.end) return tMarkCursor<kind>{cursor.block, 0};
-    cursor.bits = MarksAt<kind>(source, cursor.block);
-  } while (cursor.bits == 0);
-  return cursor;
-}
-
-// The cursor moved on to the first mark at or after from, which lies in a
-// later block than the cursor's. Only a block's marks at or after from
-// count: the parse writes only into lines it has finished with, which lie
-// before.
-template <tMark kind>
-__attribute__((noinline)) tMarkCursor<kind> SeekMark(const tMarkSource& source, const char* from) {
-  const auto offset = static_cast<size_t>(from - source.text);
-  char* block = source.text + (offset & ~(kBlock - 1));
-  const uint64_t bits = MarksAt<kind>(source, block) & (~uint64_t{0} << (offset & (kBlock - 1)));
-  return bits != 0 ? tMarkCursor<kind>{block, bits} : NextMarkedBlock(tMarkCursor<kind>{block, 0}, source);
-}
-
-// The first mark at or after from, which is never before a position asked
-// for earlier; past the text's end when there is none. Most lines find
-// theirs in the block at hand; a cursor that stands in a later block has its
-// first mark there.
-template <tMark kind>
-inline __attribute__((always_inline)) char* MarkFrom(tMarkCursor<kind>& cursor, const tMarkSource& source,
-                                                     const char* from) {
-  const auto offset = static_cast<size_t>(from - cursor.block);  // wraps when from lies before the block
-  if (offset < kBlock) {
-    const uint64_t later = cursor.bits & (~uint64_t{0} << offset);
-    if (later != 0) {
-      cursor.bits = later;
-      return cursor.block + FirstBit(later);
-    }
-    cursor = NextMarkedBlock(cursor, source);
-  } else if (from > cursor.block) {
-    cursor = SeekMark<kind>(source, from);
-  }
-  return cursor.block + (cursor.bits == 0 ? 0 : FirstBit(cursor.bits));
-}
-
-template <tMark kind>
-tMarkCursor<kind> StartMarks(const tMarkSource& source) {
-  return SeekMark<kind>(source, source.text);
-}
 
 // The byte position of the lowest flagged byte of a chunk's mask.
 size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / kBitsPerByte; }
@@ -430,35 +393,35 @@ size_t SumOfLanes(__m128i lanes) {
   return static_cast<size_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 
-// A chunk's mask goes straight into its sixteen bits of the block's mask (a
-// little-endian word, as on every processor with SSE2).
-void StoreChunkMask(uint64_t& blockMarks, unsigned chunk, __m128i matches) {
+// A chunk's mask goes straight into its two bytes of the table (as
+// little-endian as every processor with SSE2).
+void StoreChunkMask(unsigned char* table, size_t chunk, __m128i matches) {
   const auto mask = static_cast<uint16_t>(_mm_movemask_epi8(matches));
-  std::memcpy(reinterpret_cast<char*>(&blockMarks) + sizeof mask * chunk, &mask, sizeof mask);
+  std::memcpy(table + sizeof mask * chunk, &mask, sizeof mask);
 }
 
-inline __attribute__((always_inline)) void MarkChunk(const char* p, unsigned chunk, tTextMarks& table, size_t block,
+inline __attribute__((always_inline)) void MarkChunk(const char* p, size_t chunk, tMarkTables& tables,
                                                      tLaneCounts& lanes) {
   const __m128i bytes = LoadChunk(p);
   const __m128i lineEnds = LineEndBytes(bytes);
   const __m128i equalSigns = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
-  StoreChunkMask(table.of[kLineEnd][block], chunk, lineEnds);
-  StoreChunkMask(table.of[kEqualSign][block], chunk, equalSigns);
+  StoreChunkMask(tables.of[kLineEnd], chunk, lineEnds);
+  StoreChunkMask(tables.of[kEqualSign], chunk, equalSigns);
   lanes.lineEnds = _mm_sub_epi8(lanes.lineEnds, lineEnds);  // a match is -1
   lanes.equalSigns = _mm_sub_epi8(lanes.equalSigns, equalSigns);
   lanes.brackets = _mm_sub_epi8(lanes.brackets, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')));
 }
 
 // The blocks of text from block first on, count of them.
-void MarkBlocks(const char* text, size_t first, size_t count, tTextMarks& table, tMarkCounts& counts) {
+void MarkBlocks(const char* text, size_t first, size_t count, tMarkTables& tables, tMarkCounts& counts) {
   while (count > 0) {
     const size_t run = count < kBlocksPerSum ? count : kBlocksPerSum;
     tLaneCounts lanes{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    for (size_t block = first; block < first + run; ++block, text += kBlock) {
-      MarkChunk(text, 0, table, block, lanes);
-      MarkChunk(text + 16, 1, table, block, lanes);
-      MarkChunk(text + 32, 2, table, block, lanes);
-      MarkChunk(text + 48, 3, table, block, lanes);
+    for (size_t chunk = first * 4; chunk < (first + run) * 4; chunk += 4, text += kBlock) {
+      MarkChunk(text, chunk, tables, lanes);
+      MarkChunk(text + 16, chunk + 1, tables, lanes);
+      MarkChunk(text + 32, chunk + 2, tables, lanes);
+      MarkChunk(text + 48, chunk + 3, tables, lanes);
     }
     counts.lineEnds += SumOfLanes(lanes.lineEnds);
     counts.equalSigns += SumOfLanes(lanes.equalSigns);
@@ -470,31 +433,33 @@ void MarkBlocks(const char* text, size_t first, size_t count, tTextMarks& table,
 #else
 size_t CountOf(uint64_t bits) { return static_cast<size_t>(__builtin_popcountll(bits)); }
 
-void MarkBlocks(const char* text, size_t first, size_t count, tTextMarks& table, tMarkCounts& counts) {
+void MarkBlocks(const char* text, size_t first, size_t count, tMarkTables& tables, tMarkCounts& counts) {
   for (size_t block = first; block < first + count; ++block, text += kBlock) {
-    table.of[kLineEnd][block] = MarksOfBlock<kLineEnd>(text);
-    table.of[kEqualSign][block] = MarksOfBlock<kEqualSign>(text);
-    counts.lineEnds += CountOf(table.of[kLineEnd][block]);
-    counts.equalSigns += CountOf(table.of[kEqualSign][block]);
+    const uint64_t lineEnds = MarksOfBlock<kLineEnd>(text);
+    const uint64_t equalSigns = MarksOfBlock<kEqualSign>(text);
+    StoreLittleEndian(tables.of[kLineEnd] + 8 * block, lineEnds);
+    StoreLittleEndian(tables.of[kEqualSign] + 8 * block, equalSigns);
+    counts.lineEnds += CountOf(lineEnds);
+    counts.equalSigns += CountOf(equalSigns);
     for (size_t at = 0; at < kBlock; at += kChunk) counts.brackets += CountOf(BytesEqualTo(LoadWord(text + at), '['));
   }
 }
 #endif
 
 // Counts text[0, length), a short text (at most kFirstRead bytes), and
-// finds the masks of its blocks as the parser's copy of it will hold them:
-// the last block is read from a copy of its part of the text followed by
-// zero bytes, like the copy's terminator and padding; these count as no line
-// ends.
-tMarkCounts MarkText(const char* text, size_t length, tTextMarks& table) {
+// makes its tables as the parser's copy of it will be: the last block is
+// read from a copy of its part of the text followed by zero bytes, like the
+// copy's terminator and padding, which count as no line ends.
+tMarkCounts MarkText(const char* text, size_t length, tMarkTables& tables) {
   tMarkCounts counts{0, 0, 0};
   const size_t blocks = length / kBlock;
-  MarkBlocks(text, 0, blocks, table, counts);
+  MarkBlocks(text, 0, blocks, tables, counts);
   char last[kBlock] = {};
   const size_t rest = length - blocks * kBlock;
   if (rest != 0) std::memcpy(last, text + blocks * kBlock, rest);
-  MarkBlocks(last, blocks, 1, table, counts);
+  MarkBlocks(last, blocks, 1, tables, counts);
   counts.lineEnds -= kBlock - rest;
+  for (unsigned kind = 0; kind < kMarkKinds; ++kind) std::memset(tables.of[kind] + (blocks + 1) * 8, 0, 8);
   return counts;
 }
 
@@ -601,8 +566,8 @@ size_t KeysFor(size_t length) { return length / 20 + 8; }
 static_assert(sizeof(tIniSection) % 8 == 0 && sizeof(tIniKey) % 8 == 0 && sizeof(tIndexSlot) % 8 == 0 &&
                   sizeof(tArenaBlock) % 8 == 0,
               "the arrays that share the text's allocation stay aligned one after the other");
-bool AllocateTextWithRecords(tIniParser* parser, const char* source, size_t length, tTextMarks* table) {
-  const tMarkCounts marks = MarkText(source, length, *table);
+bool AllocateTextWithRecords(tIniParser* parser, const char* source, size_t length, tMarkTables* tables) {
+  const tMarkCounts marks = MarkText(source, length, *tables);
   const size_t lines = marks.lineEnds + 1;
   const size_t textBytes = (length + 1 + kTextPadding + 7) / 8 * 8;
   const size_t sections = marks.brackets < lines ? marks.brackets : lines;
@@ -889,23 +854,79 @@ inline __attribute__((always_inline)) void DropBlanks(char*& end) {
   while (IsBlank(static_cast<unsigned char>(end[-1]))) --end;
 }
 
-// The marks a line's reading asks for, each kind as far as it has been
-// read, the text they are read from, and the next backslash: most lines lie
-// before it.
+// The marks a line's reading asks for: the tables and the region of the
+// text they cover, and the next backslash, before which most lines lie.
 struct tLineMarks {
-  tMarkSource source;
-  tMarkCursor<kLineEnd> ends;
-  tMarkCursor<kEqualSign> equalSigns;
+  char* text;
+  char* end;  // the text's terminator
+  const tMarkTables* tables;
+  const char* base;         // the text's byte of the tables' first bit
+  const char* windowLimit;  // a line that begins here or later needs the next region
+  tMarkTables* region;      // a longer text's tables, made a region at a time; null for a short text
   const char* nextBackslash;  // the first at or after where one was last looked for, the text's end for none
 };
+
+// A longer text's tables for the region from from's block on, as far as it
+// reaches; a line that begins in its last block may reach past it. Only the
+// marks at or after from count: the parse writes only into lines it has
+// finished with, which lie before.
+__attribute__((noinline)) void MarkRegion(tLineMarks& marks, const char* from) {
+  char* const base = marks.text + (static_cast<size_t>(from - marks.text) & ~(kBlock - 1));
+  const size_t blocksLeft = static_cast<size_t>(marks.end - base) / kBlock + 1;
+  const size_t blocks = blocksLeft < kRegionBlocks ? blocksLeft : kRegionBlocks;
+  for (size_t block = 0; block < blocks; ++block) {
+    StoreLittleEndian(marks.region->of[kLineEnd] + 8 * block, MarksOfBlock<kLineEnd>(base + kBlock * block));
+    StoreLittleEndian(marks.region->of[kEqualSign] + 8 * block, MarksOfBlock<kEqualSign>(base + kBlock * block));
+  }
+  for (unsigned kind = 0; kind < kMarkKinds; ++kind) std::memset(marks.region->of[kind] + 8 * blocks, 0, 8);
+  marks.tables = marks.region;
+  marks.base = base;
+  marks.windowLimit = blocks == blocksLeft ? marks.end + 1 : base + kBlock * (blocks - 1);
+}
+
+// A line's end and its first "=" (its end when it has none).
+struct tLineCut {
+  char* end;
+  char* equals;
+};
+
+// A line too long for one word of marks, read from the text a chunk at a
+// time (the text's padding lies beyond its end).
+__attribute__((noinline)) tLineCut CutLongLine(char* begin) {
+  char* equals = nullptr;
+  for (char* p = begin;; p += kChunk) {
+    const uint64_t ends = ChunkLineEnds(p);
+    const uint64_t beforeEnd = (ends & (0 - ends)) - 1;  // every bit when no end is in the chunk
+    const uint64_t signs = ChunkMatches(p, '=') & beforeEnd;
+    if (equals == nullptr && signs != 0) equals = p + FirstFlagged(signs);
+    if (ends != 0) {
+      char* const end = p + FirstFlagged(ends);
+      return tLineCut{end, equals != nullptr ? equals : end};
+    }
+  }
+}
+
+// The line that begins at begin: a word of each kind of mark read from
+// begin's bit on reaches 57 bytes at least, most lines' end.
+inline __attribute__((always_inline)) tLineCut CutLine(tLineMarks& marks, char* begin) {
+  if (marks.region != nullptr && begin >= marks.windowLimit) MarkRegion(marks, begin);
+  const auto at = static_cast<size_t>(begin - marks.base);
+  const unsigned shift = at % 8;
+  const uint64_t ends = LoadLittleEndian(marks.tables->of[kLineEnd] + at / 8) >> shift;
+  const uint64_t signs = LoadLittleEndian(marks.tables->of[kEqualSign] + at / 8) >> shift;
+  if (ends == 0) return CutLongLine(begin);
+  char* const end = begin + FirstBit(ends);
+  const uint64_t signsBefore = signs & ((ends & (0 - ends)) - 1);
+  return tLineCut{end, signsBefore != 0 ? begin + FirstBit(signsBefore) : end};
+}
 
 // Whether text(from, to) holds a backslash, from after every earlier from
 // and before the text's end.
 inline __attribute__((always_inline)) bool BackslashBetween(tLineMarks& marks, const char* from, const char* to) {
   if (marks.nextBackslash <= from) {
     const auto found = static_cast<const char*>(
-        std::memchr(from + 1, '\\', static_cast<size_t>(marks.source.end - from - 1)));
-    marks.nextBackslash = found != nullptr ? found : marks.source.end;
+        std::memchr(from + 1, '\\', static_cast<size_t>(marks.end - from - 1)));
+    marks.nextBackslash = found != nullptr ? found : marks.end;
   }
   return marks.nextBackslash < to;
 }
@@ -935,21 +956,21 @@ inline __attribute__((always_inline)) bool MayContinue(const char* name, size_t 
   return static_cast<unsigned char>(name[length - 1] - '0') < 10 && HasContinuationMarker(name, length);
 }
 
-// Classifies the line [begin, end) and cuts its names and value out in
-// place (the byte at end may be overwritten: the line's end has been seen).
+// Classifies the line [begin, end), whose first "=" is at equals (end or
+// later: none), and cuts its names and value out in place (the byte at end
+// may be overwritten: the line's end has been seen).
 // Comments, blank and malformed lines are skipped without error. Blanks are
 // cut from each part once: those at the line's end from the part that ends
 // it. Everything read from the line (its "=", a backslash in the value, the
 // name's hash and " Line") is found before a terminator is written: a read
 // across a byte just stored would wait for the store.
 inline __attribute__((always_inline)) int32_t ReadLine(tParseState& state, tLineMarks& marks, char* begin,
-                                                       char* const end) {
+                                                       char* const end, char* const equals) {
   SkipBlanks(begin);
   if (begin == end || *begin == ';') return 0;
   if (*begin == '[') return ReadHeader(state, begin + 1, end);
-  char* keyEnd = MarkFrom(marks.equalSigns, marks.source, begin);
-  if (keyEnd >= end || begin == keyEnd) return 0;  // no "=", or no name before it
-  const char* const equals = keyEnd;
+  if (equals >= end || begin == equals) return 0;  // no "=", or no name before it
+  char* keyEnd = equals;
   char* valueBegin = keyEnd + 1;
   SkipBlanks(valueBegin);
   if (valueBegin == end) return 0;
@@ -975,25 +996,26 @@ struct tLinesRead {
 };
 
 // The lines of the parser's text[begin, length); text[length] is a
-// terminator, and kTextPadding zero bytes follow it, so that the marks may be
-// read a whole block at a time; a short text's come from its table (null:
-// none). A line ends at CR, LF, NUL or the end of the
+// terminator, and kTextPadding zero bytes follow it, so that its marks and
+// chunks may be read whole. A short text's tables come with it, a longer
+// one's (null) are made here. A line ends at CR, LF, NUL or the end of the
 // text. The line between the two bytes of a CR LF or LF CR pair is empty, and
 // an empty line adds nothing, so a pair ends one line only; an LF after a
 // line's end, as in the usual CR LF, is passed at once (the cut of the line
 // writes nothing after its end).
-tLinesRead ReadLines(tIniParser* parser, size_t begin, size_t length, const tTextMarks* table) {
+tLinesRead ReadLines(tIniParser* parser, size_t begin, size_t length, const tMarkTables* tables) {
   char* const text = parser->text;
   char* const end = text + length;
   tParseState state{parser, parser->keys, parser->keyCount, parser->keyCapacity, 0, kNoKey, 0, 0, false, 0};
-  const tMarkSource source{text, end, table};
-  tLineMarks marks{source, StartMarks<kLineEnd>(source), StartMarks<kEqualSign>(source), text};
+  tMarkTables region;  // a longer text's, made as the first line is read
+  tLineMarks marks = tables != nullptr ? tLineMarks{text, end, tables, text, end + 1, nullptr, text}
+                                       : tLineMarks{text, end, &region, text, text, &region, text};
   int32_t result = 0;
   for (char* lineBegin = text + begin;;) {
-    char* const lineEnd = MarkFrom(marks.ends, source, lineBegin);
-    result = ReadLine(state, marks, lineBegin, lineEnd);
-    if (result < 0 || lineEnd >= end) break;
-    lineBegin = lineEnd + (lineEnd[1] == '\n' ? 2 : 1);
+    const tLineCut line = CutLine(marks, lineBegin);
+    result = ReadLine(state, marks, lineBegin, line.end, line.equals);
+    if (result < 0 || line.end >= end) break;
+    lineBegin = line.end + (line.end[1] == '\n' ? 2 : 1);
   }
   StoreReceiving(state);
   StoreKeyCount(state);
@@ -1162,13 +1184,13 @@ int32_t TextStart(const unsigned char* b, size_t length, size_t* start) {
 
 // Parses the parser's own text of length bytes (terminated at text[length]).
 // A text that shares its allocation with its records was counted as it was
-// placed, and table holds its marks.
-int32_t ParseOwnText(tIniParser* parser, size_t length, const tTextMarks* table) {
+// placed, and tables hold its marks.
+int32_t ParseOwnText(tIniParser* parser, size_t length, const tMarkTables* tables) {
   size_t start = 0;
   const int32_t encoding = TextStart(reinterpret_cast<const unsigned char*>(parser->text), length, &start);
   if (encoding < 0) return encoding;
   if (!AllocateRecords(parser, length - start)) return kIniErrorOutOfMemory;
-  const tLinesRead read = ReadLines(parser, start, length, parser->textBlockEnd != nullptr ? table : nullptr);
+  const tLinesRead read = ReadLines(parser, start, length, parser->textBlockEnd != nullptr ? tables : nullptr);
   int32_t result = read.result;
   ShrinkRecords(parser, parser->sections, parser->sectionCount, parser->sectionCapacity);
   ShrinkRecords(parser, parser->keys, parser->keyCount, parser->keyCapacity);
@@ -1226,10 +1248,10 @@ int32_t ReadRest(tIniParser* parser, nQXKAVO000::tOsFile file, size_t capacity, 
 // first read of kFirstRead bytes, onto the stack, takes most descriptions
 // whole, and their text gets one allocation with its records; a larger file
 // asks its size then. A file that grew meanwhile is read on, one that shrank
-// ends earlier. What was read before a read error is kept. table: room for
+// ends earlier. What was read before a read error is kept. tables: room for
 // the marks of a short file.
 int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64_t* sizeWhenOpened, size_t* length,
-                      tTextMarks* table) {
+                      tMarkTables* tables) {
   if (sizeWhenOpened != nullptr) {
     if (*sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
     // One byte more than expected tells growth; one more holds the terminator.
@@ -1247,7 +1269,7 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
     return ReadRest(parser, file, kFirstRead + 1, kFirstRead, true, length);
   }
   const size_t used = got < 0 ? 0 : static_cast<size_t>(got);
-  if (!AllocateTextWithRecords(parser, first, used, table)) return kIniErrorOutOfMemory;
+  if (!AllocateTextWithRecords(parser, first, used, tables)) return kIniErrorOutOfMemory;
   if (used != 0) std::memcpy(parser->text, first, used);
   std::memset(parser->text + used, 0, 1 + kTextPadding);
   *length = used;
@@ -1294,11 +1316,11 @@ tNumberForm ReadDecimal(const char* text, bool* negative, uint64_t* magnitude) {
 int32_t ParseFileOpenedBy(tIniParser* parser, nQXKAVO000::tOsFile file, bool outOfMemory) {
   if (file == nQXKAVO000::kNoFile) return outOfMemory ? kIniErrorOutOfMemory : kIniErrorOpen;
   size_t length = 0;
-  tTextMarks table;
-  const int32_t read = ReadWholeFile(parser, file, nullptr, &length, &table);
+  tMarkTables tables;
+  const int32_t read = ReadWholeFile(parser, file, nullptr, &length, &tables);
   nQXKAVO000::OsCloseFile(file);
   if (parser->text == nullptr) return read;
-  const int32_t parsed = ParseOwnText(parser, length, &table);
+  const int32_t parsed = ParseOwnText(parser, length, &tables);
   return read < 0 ? read : parsed;
 }
 
@@ -1346,16 +1368,16 @@ int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
   if (parser == nullptr || (text == nullptr && length != 0)) return kIniErrorOpen;
   FreeContent(parser);
   if (length > SIZE_MAX - 1 - kTextPadding) return kIniErrorOutOfMemory;
-  tTextMarks table;
+  tMarkTables tables;
   if (length <= kFirstRead) {
-    if (!AllocateTextWithRecords(parser, text, length, &table)) return kIniErrorOutOfMemory;
+    if (!AllocateTextWithRecords(parser, text, length, &tables)) return kIniErrorOutOfMemory;
   } else {
     parser->text = static_cast<char*>(std::malloc(length + 1 + kTextPadding));
   }
   if (parser->text == nullptr) return kIniErrorOutOfMemory;
   if (length != 0) std::memcpy(parser->text, text, length);
   std::memset(parser->text + length, 0, 1 + kTextPadding);
-  return ParseOwnText(parser, length, &table);
+  return ParseOwnText(parser, length, &tables);
 }
 
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key) {
