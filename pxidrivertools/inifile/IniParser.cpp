@@ -969,7 +969,8 @@ inline __attribute__((always_inline)) int32_t ReadLine(tParseState& state, tLine
   SkipBlanks(begin);
   if (begin == end || *begin == ';') return 0;
   if (*begin == '[') return ReadHeader(state, begin + 1, end);
-  if (equals >= end || begin == equals) return 0;  // no "=", or no name before it
+  if (equals >= end) return 0;    // no "="
+  if (begin == equals) return 0;  // no name before it
   char* keyEnd = equals;
   char* valueBegin = keyEnd + 1;
   SkipBlanks(valueBegin);
@@ -978,7 +979,9 @@ inline __attribute__((always_inline)) int32_t ReadLine(tParseState& state, tLine
   char* valueEnd = end;
   DropBlanks(keyEnd);
   DropBlanks(valueEnd);
-  if (valueEnd - valueBegin >= 2 && *valueBegin == '"' && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
+  if (*valueBegin == '"') {
+    if (valueEnd - valueBegin >= 2 && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
+  }
   const bool hasBackslash = BackslashBetween(marks, equals, end);
   const auto nameLength = static_cast<size_t>(keyEnd - begin);
   const uint32_t hash = HashCutName(begin, nameLength, state.parser->caseSensitive);
@@ -1016,6 +1019,7 @@ tLinesRead ReadLines(tIniParser* parser, size_t begin, size_t length, const tMar
     result = ReadLine(state, marks, lineBegin, line.end, line.equals);
     if (result < 0 || line.end >= end) break;
     lineBegin = line.end + (line.end[1] == '\n' ? 2 : 1);
+    while (lineBegin[0] == '\r' && lineBegin[1] == '\n') lineBegin += 2;  // an empty line, which adds nothing
   }
   StoreReceiving(state);
   StoreKeyCount(state);
