@@ -30,6 +30,7 @@ constexpr size_t kFirstRead = 4096;  // most descriptions fit in one read of thi
 constexpr size_t kFirstIndexCapacity = 64;
 constexpr uint32_t kLinearKeys = 16;  // a section with more keys files them in the index
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr uint32_t kNoSection = 0xFFFFFFFFu;
 constexpr size_t kMostRecords = 0x7FFFFFF0u;  // record numbers are 31 bits
 
 // Key flags.
@@ -762,7 +763,7 @@ struct tParseState {
   tIniKey* keys;  // the parser's, which moves only when it grows
   size_t keyCount;
   size_t keyCapacity;
-  uint32_t receiving;     // section + 1, 0 before any header
+  uint32_t receiving;     // the section's position, kNoSection before any header
   uint32_t lastKey;       // the receiving section's
   uint32_t sectionKeys;   // its keyCount
   uint64_t keyHashBits;   // its
@@ -775,15 +776,15 @@ inline __attribute__((always_inline)) void StoreKeyCount(tParseState& state) {
 }
 
 inline __attribute__((always_inline)) void StoreReceiving(tParseState& state) {
-  if (state.receiving == 0) return;
-  tIniSection& section = state.parser->sections[state.receiving - 1];
+  if (state.receiving == kNoSection) return;
+  tIniSection& section = state.parser->sections[state.receiving];
   section.lastKey = state.lastKey;
   section.keyCount = state.sectionKeys;
   section.keyHashBits = state.keyHashBits;
 }
 
 inline __attribute__((always_inline)) void LoadReceiving(tParseState& state, uint32_t receiving) {
-  const tIniSection& section = state.parser->sections[receiving - 1];
+  const tIniSection& section = state.parser->sections[receiving];
   state.receiving = receiving;
   state.lastKey = section.lastKey;
   state.sectionKeys = section.keyCount;
@@ -813,7 +814,7 @@ int32_t FileInLargeSection(tIniParser* parser, uint32_t section, uint32_t keyCou
 // hashed before). mayContinue: the name may continue a value.
 inline __attribute__((always_inline)) int32_t AddKey(tParseState& state, char* name, uint32_t hash, char* value,
                                                      bool hasBackslash, bool mayContinue) {
-  const uint32_t section = state.receiving - 1;
+  const uint32_t section = state.receiving;
   const uint32_t flags = hasBackslash ? kKeyHasBackslash : 0;
   state.escapedKeys += hasBackslash ? 1 : 0;
   // Most keys are new to their section, which its hash bits tell at once.
@@ -823,7 +824,7 @@ inline __attribute__((always_inline)) int32_t AddKey(tParseState& state, char* n
   }
   if (!ReserveKey(state)) return kIniErrorOutOfMemory;
   const auto position = static_cast<uint32_t>(state.keyCount++);
-  state.keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
+  state.keys[position] = tIniKey{name, value, hash, section, kNoKey, flags};
   if (state.lastKey == kNoKey) {
     state.parser->sections[section].firstKey = position;
   } else {
@@ -833,6 +834,7 @@ inline __attribute__((always_inline)) int32_t AddKey(tParseState& state, char* n
   state.keyHashBits |= KeyHashBit(hash);
   ++state.sectionKeys;
   if (mayContinue) {
+    state.keys[position].flags |= kKeyMayContinue;
     state.parser->sections[section].holdsContinuation = true;
     state.continuationSeen = true;
   }
@@ -946,7 +948,7 @@ inline __attribute__((always_inline)) int32_t ReadHeader(tParseState& state, cha
   StoreReceiving(state);
   const uint32_t section = OpenSection(state.parser, begin, hash);
   if (section == 0) return kIniErrorOutOfMemory;
-  LoadReceiving(state, section);
+  LoadReceiving(state, section - 1);
   return 0;
 }
 
@@ -975,7 +977,7 @@ inline __attribute__((always_inline)) int32_t ReadLine(tParseState& state, tLine
   char* valueBegin = keyEnd + 1;
   SkipBlanks(valueBegin);
   if (valueBegin == end) return 0;
-  if (state.receiving == 0) return 0;  // a key before any section header
+  if (state.receiving == kNoSection) return 0;  // a key before any section header
   char* valueEnd = end;
   DropBlanks(keyEnd);
   DropBlanks(valueEnd);
@@ -1009,7 +1011,7 @@ struct tLinesRead {
 tLinesRead ReadLines(tIniParser* parser, size_t begin, size_t length, const tMarkTables* tables) {
   char* const text = parser->text;
   char* const end = text + length;
-  tParseState state{parser, parser->keys, parser->keyCount, parser->keyCapacity, 0, kNoKey, 0, 0, false, 0};
+  tParseState state{parser, parser->keys, parser->keyCount, parser->keyCapacity, kNoSection, kNoKey, 0, 0, false, 0};
   tMarkTables region;  // a longer text's, made as the first line is read
   tLineMarks marks = tables != nullptr ? tLineMarks{text, end, tables, text, end + 1, nullptr, text}
                                        : tLineMarks{text, end, &region, text, text, &region, text};
