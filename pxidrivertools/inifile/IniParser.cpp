@@ -371,7 +371,6 @@ bool HasContinuationMarker(const char* name, size_t length) {
   return false;
 }
 
-
 // How many line ends, "=" and "[" a text holds.
 struct tMarkCounts {
   size_t lineEnds;
@@ -394,8 +393,8 @@ size_t SumOfLanes(__m128i lanes) {
   return static_cast<size_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 
-// A chunk's mask goes straight into its two bytes of the table (as
-// little-endian as every processor with SSE2).
+// A chunk's mask goes straight into its two bytes of the table: every
+// processor with SSE2 is little-endian.
 void StoreChunkMask(unsigned char* table, size_t chunk, __m128i matches) {
   const auto mask = static_cast<uint16_t>(_mm_movemask_epi8(matches));
   std::memcpy(table + sizeof mask * chunk, &mask, sizeof mask);
@@ -960,12 +959,12 @@ inline __attribute__((always_inline)) bool MayContinue(const char* name, size_t 
 
 // Classifies the line [begin, end), whose first "=" is at equals (end or
 // later: none), and cuts its names and value out in place (the byte at end
-// may be overwritten: the line's end has been seen).
-// Comments, blank and malformed lines are skipped without error. Blanks are
-// cut from each part once: those at the line's end from the part that ends
-// it. Everything read from the line (its "=", a backslash in the value, the
-// name's hash and " Line") is found before a terminator is written: a read
-// across a byte just stored would wait for the store.
+// may be overwritten: the line's end has been seen). Comments, blank and
+// malformed lines are skipped without error. Blanks are cut from each part
+// once: those at the line's end from the part that ends it. Everything read
+// from the line (a backslash in the value, the name's hash and " Line") is
+// found before a terminator is written: a read across a byte just stored
+// would wait for the store.
 inline __attribute__((always_inline)) int32_t ReadLine(tParseState& state, tLineMarks& marks, char* begin,
                                                        char* const end, char* const equals) {
   SkipBlanks(begin);
