@@ -27,15 +27,15 @@ constexpr char kContinuationMarker[] = " Line";
 constexpr size_t kFirstArenaBlock = 256;  // blocks double from here up to kLargestArenaBlock
 constexpr size_t kLargestArenaBlock = 16384;
 constexpr size_t kFirstRead = 4096;  // most descriptions fit in one read of this size
-constexpr size_t kTextPadding = 16;  // zero bytes after the text's terminator, for chunk-wise scans
 constexpr size_t kFirstIndexCapacity = 64;
 constexpr uint32_t kLinearKeys = 16;  // a section with more keys files them in the index
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr uint32_t kNoSection = 0xFFFFFFFFu;
 constexpr size_t kMostRecords = 0x7FFFFFF0u;  // record numbers are 31 bits
 
 // Key flags.
 constexpr uint32_t kKeyJoined = 1;        // joined into the key before it: out of the section
-constexpr uint32_t kKeyMayContinue = 2;   // the name holds " Line"
+constexpr uint32_t kKeyMayContinue = 2;   // the name holds " Line" and ends in a digit, as a continued one does
 constexpr uint32_t kKeyHasBackslash = 4;  // the value as read holds a backslash
 
 struct tIniKey {
@@ -54,7 +54,7 @@ struct tIniSection {
   uint32_t lastKey;
   uint32_t keyCount;  // above kLinearKeys the keys are in the index
   uint64_t keyHashBits;  // KeyHashBit of every key name filed in the section
-  bool holdsContinuation;  // a key name holds " Line": only such a section has values to join
+  bool holdsContinuation;  // a key may continue (kKeyMayContinue): only such a section has values to join
 };
 
 // One of 64 bits for a key name's hash: a section whose bits lack it holds no
@@ -78,27 +78,19 @@ struct tArenaBlock {
   size_t size;
 };
 
-// Byte classes: line ends and blanks.
-constexpr unsigned char kLineEndByte = 1;
-constexpr unsigned char kBlankByte = 2;
-
-struct tByteClasses {
-  unsigned char of[256];
-  constexpr tByteClasses() : of() {
-    of[static_cast<unsigned char>('\r')] = kLineEndByte;
-    of[static_cast<unsigned char>('\n')] = kLineEndByte;
-    of[0] = kLineEndByte;
-    of[static_cast<unsigned char>(' ')] = kBlankByte;
-    of[static_cast<unsigned char>('\t')] = kBlankByte;
-    of[static_cast<unsigned char>('\v')] = kBlankByte;
-    of[static_cast<unsigned char>('\f')] = kBlankByte;
+// The blanks: a table, one look for any byte.
+struct tBlanks {
+  bool of[256];
+  constexpr tBlanks() : of() {
+    of[static_cast<unsigned char>(' ')] = true;
+    of[static_cast<unsigned char>('\t')] = true;
+    of[static_cast<unsigned char>('\v')] = true;
+    of[static_cast<unsigned char>('\f')] = true;
   }
 };
-constexpr tByteClasses kClasses;
+constexpr tBlanks kBlanks;
 
-bool IsBlank(unsigned char c) { return kClasses.of[c] == kBlankByte; }
-
-bool IsLineEnd(unsigned char c) { return kClasses.of[c] == kLineEndByte; }
+bool IsBlank(unsigned char c) { return kBlanks.of[c]; }
 
 unsigned char UpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
@@ -132,45 +124,78 @@ uint64_t Load32(const char* bytes) {
   return word;
 }
 
+uint64_t LoadWord(const char* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 // The first count (1 to 8) bytes at bytes as the low bytes of a word, the
 // others zero; never reads past them. Whole loads that may overlap, not a
 // copy into a zeroed word, whose read back would stall on the partial stores.
 uint64_t LoadPart(const char* bytes, size_t count) {
-  if (count == 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-  }
+  if (count == 8) return LoadWord(bytes);
   if (count >= 4) return Load32(bytes) | Load32(bytes + count - 4) << (8 * (count - 4));
   const auto at = [bytes](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i); };
   return at(0) | at(count / 2) | at(count - 1);
 }
 
-// A hash that agrees with NamesEqual for a name with no blanks around it (as
-// the parse cuts every name): letters folded to upper case unless names are
-// byte-exact. Eight bytes at a time.
-inline __attribute__((always_inline)) uint32_t HashCutName(const char* name, size_t length, uint32_t caseSensitive) {
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
-  while (length > 0) {
-    const size_t part = length < 8 ? length : 8;
-    uint64_t word = LoadPart(name, part);
-    if (caseSensitive == 0) word = UpperAsciiWord(word);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 32;
-    name += part;
-    length -= part;
-  }
-  return static_cast<uint32_t>(hash ^ (hash >> 29));
+// A name's hash: its length, then its bytes eight at a time as little-endian
+// words (the last one zero-filled), letters folded to upper case unless
+// names are byte-exact.
+constexpr uint64_t kHashSeed = 0x9E3779B97F4A7C15ull;
+
+inline __attribute__((always_inline)) uint64_t MixWord(uint64_t hash, uint64_t word, uint32_t caseSensitive) {
+  if (caseSensitive == 0) word = UpperAsciiWord(word);
+  hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+  return hash ^ (hash >> 32);
 }
 
-// The same for any name: names that compare equal hash alike, so blanks
-// around a name are left out unless names are byte-exact.
+// The low half: each mix has folded the high half into it.
+uint32_t FinishHash(uint64_t hash) { return static_cast<uint32_t>(hash); }
+
+// The masks of a word's first 0 to 8 bytes.
+struct tLowBytes {
+  uint64_t of[9];
+  constexpr tLowBytes() : of() {
+    for (unsigned count = 1; count <= 8; ++count) of[count] = ~uint64_t{0} >> (64 - 8 * count);
+  }
+};
+constexpr tLowBytes kLowBytes;
+
+// The hash of a name the parse cut from its text, which agrees with
+// NamesEqual as the name has no blanks around it. It is never empty, and its
+// last word is read whole, beyond its end (the text's padding lies beyond the
+// text's last byte), with the bytes after the name masked off. Most names
+// take one or two words, which need no loop.
+inline __attribute__((always_inline)) uint32_t HashCutName(const char* name, size_t length, uint32_t caseSensitive) {
+  uint64_t hash = kHashSeed ^ length;
+  if (length > 8) {
+    hash = MixWord(hash, LoadWord(name), caseSensitive);
+    name += 8;
+    length -= 8;
+    for (; length > 8; name += 8, length -= 8) hash = MixWord(hash, LoadWord(name), caseSensitive);
+  }
+  const uint64_t last = LoadWord(name) & kLowBytes.of[length];
+  return FinishHash(MixWord(hash, last, caseSensitive));
+}
+
+// The same for any name, read without passing its end: names that compare
+// equal hash alike, so blanks around a name are left out unless names are
+// byte-exact.
 uint32_t HashName(const char* name, size_t length, uint32_t caseSensitive) {
   if (caseSensitive == 0) {
     while (length > 0 && IsBlank(static_cast<unsigned char>(*name))) ++name, --length;
     while (length > 0 && IsBlank(static_cast<unsigned char>(name[length - 1]))) --length;
   }
-  return HashCutName(name, length, caseSensitive);
+  uint64_t hash = kHashSeed ^ length;
+  while (length > 0) {
+    const size_t part = length < 8 ? length : 8;
+    hash = MixWord(hash, LoadPart(name, part), caseSensitive);
+    name += part;
+    length -= part;
+  }
+  return FinishHash(hash);
 }
 
 uint32_t HashName(const char* name, uint32_t caseSensitive) {
@@ -184,32 +209,18 @@ uint32_t SlotTag(uint32_t nameHash, uint32_t owner) {
   return static_cast<uint32_t>(hash >> 32);
 }
 
-// The bytes of one chunk of text that a line scan looks for, as masks that
-// flag byte i of the chunk by bit i * kBitsPerByte (+ 7 word-wise).
-struct tChunkMasks {
-  uint64_t ends;  // CR, LF, NUL
-  uint64_t equalSigns;
-  uint64_t backslashes;
-};
-
 #if defined(__SSE2__)
 // Sixteen bytes at once with SSE2 (every x86-64 processor has it).
 constexpr size_t kChunk = 16;
 constexpr unsigned kBitsPerByte = 1;
 
-uint64_t BytesEqualTo(__m128i bytes, char c) {
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))));
-}
+uint64_t MaskOf(__m128i matches) { return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches))); }
 
-uint64_t ChunkMatches(const char* p, char c) {
-  return BytesEqualTo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), c);
-}
+uint64_t BytesEqualTo(__m128i bytes, char c) { return MaskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))); }
 
-tChunkMasks ScanChunk(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return tChunkMasks{BytesEqualTo(bytes, '\0') | BytesEqualTo(bytes, '\r') | BytesEqualTo(bytes, '\n'),
-                     BytesEqualTo(bytes, '='), BytesEqualTo(bytes, '\\')};
-}
+__m128i LoadChunk(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+uint64_t ChunkMatches(const char* p, char c) { return BytesEqualTo(LoadChunk(p), c); }
 #else
 // Eight bytes at once in a word: the high bit of every byte that is zero, and
 // of no other byte.
@@ -222,28 +233,129 @@ uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLowSevenBits) + kLowSeven
 
 uint64_t BytesEqualTo(uint64_t word, unsigned char c) { return ZeroBytes(word ^ (kEveryByte * c)); }
 
-uint64_t ChunkMatches(const char* p, char c) {
-  uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return BytesEqualTo(word, static_cast<unsigned char>(c));
+uint64_t ChunkMatches(const char* p, char c) { return BytesEqualTo(LoadWord(p), static_cast<unsigned char>(c)); }
+#endif
+
+// ---- Marks ------------------------------------------------------------------------
+
+// The parse finds line ends and "=" signs from bit masks of the text, bit i
+// for byte i, one table for each kind. A line's marks are read as one word
+// from the table's byte that holds its first byte's bit, so that the line's
+// end and its first "=" come from one look each. A short text's tables are
+// made by the pass that counts it (MarkText), a longer one's a region at a
+// time as the parse reaches it; a line longer than a word reaches is read on
+// from the text itself. Backslashes, which few lines hold, are looked for
+// only after the last one found.
+constexpr size_t kBlock = 64;
+constexpr size_t kTextPadding = kBlock;  // zero bytes after the text's terminator: a block read there stays in them
+
+enum tMark : unsigned { kLineEnd, kEqualSign, kMarkKinds };
+
+#if defined(__SSE2__)
+__m128i LineEndBytes(__m128i bytes) {
+  const __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+  const __m128i crs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+  const __m128i lfs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'));
+  return _mm_or_si128(_mm_or_si128(zeros, crs), lfs);
 }
 
-tChunkMasks ScanChunk(const char* p) {
-  uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return tChunkMasks{ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n'), BytesEqualTo(word, '='),
-                     BytesEqualTo(word, '\\')};
+uint64_t ChunkLineEnds(const char* p) { return MaskOf(LineEndBytes(LoadChunk(p))); }
+
+template <tMark kind>
+__m128i MatchesOf(__m128i bytes) {
+  if constexpr (kind == kLineEnd) {
+    return LineEndBytes(bytes);
+  } else {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
+  }
+}
+
+// Written out: a loop over the four chunks is not unrolled at -O2.
+template <tMark kind>
+uint64_t MarksOfBlock(const char* block) {
+  const uint64_t first = MaskOf(MatchesOf<kind>(LoadChunk(block)));
+  const uint64_t second = MaskOf(MatchesOf<kind>(LoadChunk(block + 16)));
+  const uint64_t third = MaskOf(MatchesOf<kind>(LoadChunk(block + 32)));
+  const uint64_t fourth = MaskOf(MatchesOf<kind>(LoadChunk(block + 48)));
+  return first | second << 16 | third << 32 | fourth << 48;
+}
+#else
+uint64_t ChunkLineEnds(const char* p) {
+  const uint64_t word = LoadWord(p);
+  return ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n');
+}
+
+// The high bits of a word's bytes moved to its low eight bits, byte i's to
+// bit i: the multiplication's eight products land on distinct bits, so
+// nothing carries.
+uint64_t GatherHighBits(uint64_t highBits) { return ((highBits >> 7) * 0x0102040810204080ull) >> 56; }
+
+template <tMark kind>
+uint64_t MarksOfWord(uint64_t word) {
+  if constexpr (kind == kLineEnd) {
+    return ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n');
+  } else {
+    return BytesEqualTo(word, '=');
+  }
+}
+
+template <tMark kind>
+uint64_t MarksOfBlock(const char* block) {
+  uint64_t marks = 0;
+  for (unsigned i = 0; i < kBlock / kChunk; ++i) {
+    marks |= GatherHighBits(MarksOfWord<kind>(LoadWord(block + kChunk * i))) << (kChunk * i);
+  }
+  return marks;
 }
 #endif
 static_assert(kChunk <= kTextPadding, "a chunk read at the terminator stays in the padding");
 
-// Byte positions of the lowest and the highest flagged byte of a mask.
+// The tables hold their bits in little-endian order, byte j the bits of the
+// text's bytes 8j to 8j + 7, so that a word read from any of their bytes is
+// a mask of the text from there on.
+uint64_t LoadLittleEndian(const unsigned char* bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+void StoreLittleEndian(unsigned char* bytes, uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+// The tables of a region of blocks of the text: a short text's whole, up to
+// the block of its terminator, and one block more, which is empty (a word
+// read at the terminator reaches into it).
+constexpr size_t kRegionBlocks = kFirstRead / kBlock + 1;
+constexpr size_t kTableBytes = (kRegionBlocks + 1) * kBlock / 8;
+struct tMarkTables {
+  unsigned char of[kMarkKinds][kTableBytes];
+};
+
+size_t FirstBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+
+// The byte position of the lowest flagged byte of a chunk's mask.
 size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)) / kBitsPerByte; }
-size_t LastFlagged(uint64_t mask) { return static_cast<size_t>(63 - __builtin_clzll(mask)) / kBitsPerByte; }
 // The mask bits of a chunk's first count bytes (all of them from kChunk on).
 uint64_t FirstBytes(size_t count) {
   if (count >= kChunk) return ~uint64_t{0};
   return (uint64_t{1} << (count * kBitsPerByte)) - 1;
+}
+
+// The first c in [begin, end) of the parser's text, or null: a chunk at a
+// time, as the text's padding lies beyond its end.
+inline __attribute__((always_inline)) char* FindInLine(char* begin, const char* end, char c) {
+  for (char* at = begin; at < end; at += kChunk) {
+    const uint64_t found = ChunkMatches(at, c) & FirstBytes(static_cast<size_t>(end - at));
+    if (found != 0) return at + FirstFlagged(found);
+  }
+  return nullptr;
 }
 
 // Whether a name cut from the parser's text holds " Line". Its blanks are
@@ -259,7 +371,7 @@ bool HasContinuationMarker(const char* name, size_t length) {
   return false;
 }
 
-// How many line ends, "=" and "[" a text holds, a chunk at a time.
+// How many line ends, "=" and "[" a text holds.
 struct tMarkCounts {
   size_t lineEnds;
   size_t equalSigns;
@@ -267,56 +379,87 @@ struct tMarkCounts {
 };
 
 #if defined(__SSE2__)
-// Each byte lane counts its matches, up to 255 chunks at a time.
+// Each byte lane counts its matches: a lane gains at most four a block.
+constexpr size_t kBlocksPerSum = 63;
+
+struct tLaneCounts {
+  __m128i lineEnds;
+  __m128i equalSigns;
+  __m128i brackets;
+};
+
 size_t SumOfLanes(__m128i lanes) {
   const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
   return static_cast<size_t>(_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 }
 
-void CountWholeChunks(const char* text, size_t chunks, tMarkCounts& counts) {
-  while (chunks > 0) {
-    const size_t run = chunks < 255 ? chunks : 255;
-    __m128i ends = _mm_setzero_si128();
-    __m128i equalSigns = ends;
-    __m128i brackets = ends;
-    for (size_t i = 0; i < run; ++i, text += kChunk) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-      const __m128i isEnd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
-                                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-      ends = _mm_sub_epi8(ends, isEnd);  // a match is -1
-      equalSigns = _mm_sub_epi8(equalSigns, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
-      brackets = _mm_sub_epi8(brackets, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')));
+// A chunk's mask goes straight into its two bytes of the table: every
+// processor with SSE2 is little-endian.
+void StoreChunkMask(unsigned char* table, size_t chunk, __m128i matches) {
+  const auto mask = static_cast<uint16_t>(_mm_movemask_epi8(matches));
+  std::memcpy(table + sizeof mask * chunk, &mask, sizeof mask);
+}
+
+inline __attribute__((always_inline)) void MarkChunk(const char* p, size_t chunk, tMarkTables& tables,
+                                                     tLaneCounts& lanes) {
+  const __m128i bytes = LoadChunk(p);
+  const __m128i lineEnds = LineEndBytes(bytes);
+  const __m128i equalSigns = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
+  StoreChunkMask(tables.of[kLineEnd], chunk, lineEnds);
+  StoreChunkMask(tables.of[kEqualSign], chunk, equalSigns);
+  lanes.lineEnds = _mm_sub_epi8(lanes.lineEnds, lineEnds);  // a match is -1
+  lanes.equalSigns = _mm_sub_epi8(lanes.equalSigns, equalSigns);
+  lanes.brackets = _mm_sub_epi8(lanes.brackets, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')));
+}
+
+// The blocks of text from block first on, count of them.
+void MarkBlocks(const char* text, size_t first, size_t count, tMarkTables& tables, tMarkCounts& counts) {
+  while (count > 0) {
+    const size_t run = count < kBlocksPerSum ? count : kBlocksPerSum;
+    tLaneCounts lanes{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (size_t chunk = first * 4; chunk < (first + run) * 4; chunk += 4, text += kBlock) {
+      MarkChunk(text, chunk, tables, lanes);
+      MarkChunk(text + 16, chunk + 1, tables, lanes);
+      MarkChunk(text + 32, chunk + 2, tables, lanes);
+      MarkChunk(text + 48, chunk + 3, tables, lanes);
     }
-    counts.lineEnds += SumOfLanes(ends);
-    counts.equalSigns += SumOfLanes(equalSigns);
-    counts.brackets += SumOfLanes(brackets);
-    chunks -= run;
+    counts.lineEnds += SumOfLanes(lanes.lineEnds);
+    counts.equalSigns += SumOfLanes(lanes.equalSigns);
+    counts.brackets += SumOfLanes(lanes.brackets);
+    first += run;
+    count -= run;
   }
 }
 #else
-void CountWholeChunks(const char* text, size_t chunks, tMarkCounts& counts) {
-  for (size_t i = 0; i < chunks; ++i, text += kChunk) {
-    uint64_t word = 0;
-    std::memcpy(&word, text, sizeof word);
-    counts.lineEnds += static_cast<size_t>(
-        __builtin_popcountll(ZeroBytes(word) | BytesEqualTo(word, '\r') | BytesEqualTo(word, '\n')));
-    counts.equalSigns += static_cast<size_t>(__builtin_popcountll(BytesEqualTo(word, '=')));
-    counts.brackets += static_cast<size_t>(__builtin_popcountll(BytesEqualTo(word, '[')));
+size_t CountOf(uint64_t bits) { return static_cast<size_t>(__builtin_popcountll(bits)); }
+
+void MarkBlocks(const char* text, size_t first, size_t count, tMarkTables& tables, tMarkCounts& counts) {
+  for (size_t block = first; block < first + count; ++block, text += kBlock) {
+    const uint64_t lineEnds = MarksOfBlock<kLineEnd>(text);
+    const uint64_t equalSigns = MarksOfBlock<kEqualSign>(text);
+    StoreLittleEndian(tables.of[kLineEnd] + 8 * block, lineEnds);
+    StoreLittleEndian(tables.of[kEqualSign] + 8 * block, equalSigns);
+    counts.lineEnds += CountOf(lineEnds);
+    counts.equalSigns += CountOf(equalSigns);
+    for (size_t at = 0; at < kBlock; at += kChunk) counts.brackets += CountOf(BytesEqualTo(LoadWord(text + at), '['));
   }
 }
 #endif
 
-// Reads text[0, length) only.
-tMarkCounts CountMarks(const char* text, size_t length) {
+// Counts text[0, length), a short text (at most kFirstRead bytes), and
+// makes its tables as the parser's copy of it will be: the last block is
+// read from a copy of its part of the text followed by zero bytes, like the
+// copy's terminator and padding, which count as no line ends.
+tMarkCounts MarkText(const char* text, size_t length, tMarkTables& tables) {
   tMarkCounts counts{0, 0, 0};
-  const size_t chunks = length / kChunk;
-  CountWholeChunks(text, chunks, counts);
-  for (size_t at = chunks * kChunk; at < length; ++at) {
-    counts.lineEnds += IsLineEnd(static_cast<unsigned char>(text[at])) ? 1u : 0u;
-    counts.equalSigns += text[at] == '=' ? 1u : 0u;
-    counts.brackets += text[at] == '[' ? 1u : 0u;
-  }
+  const size_t blocks = length / kBlock;
+  MarkBlocks(text, 0, blocks, tables, counts);
+  char last[kBlock] = {};
+  const size_t rest = length - blocks * kBlock;
+  if (rest != 0) std::memcpy(last, text + blocks * kBlock, rest);
+  MarkBlocks(last, blocks, 1, tables, counts);
+  counts.lineEnds -= kBlock - rest;
+  for (unsigned kind = 0; kind < kMarkKinds; ++kind) std::memset(tables.of[kind] + (blocks + 1) * 8, 0, 8);
   return counts;
 }
 
@@ -423,8 +566,8 @@ size_t KeysFor(size_t length) { return length / 20 + 8; }
 static_assert(sizeof(tIniSection) % 8 == 0 && sizeof(tIniKey) % 8 == 0 && sizeof(tIndexSlot) % 8 == 0 &&
                   sizeof(tArenaBlock) % 8 == 0,
               "the arrays that share the text's allocation stay aligned one after the other");
-bool AllocateTextWithRecords(tIniParser* parser, const char* source, size_t length) {
-  const tMarkCounts marks = CountMarks(source, length);
+bool AllocateTextWithRecords(tIniParser* parser, const char* source, size_t length, tMarkTables* tables) {
+  const tMarkCounts marks = MarkText(source, length, *tables);
   const size_t lines = marks.lineEnds + 1;
   const size_t textBytes = (length + 1 + kTextPadding + 7) / 8 * 8;
   const size_t sections = marks.brackets < lines ? marks.brackets : lines;
@@ -503,9 +646,8 @@ uint32_t FindInIndex(const tIniParser* parser, uint32_t owner, uint32_t nameHash
   return parser->slots[Probe(parser, owner, nameHash, name)].record;
 }
 
-// Makes room for one more entry: the index stays at most half full.
-bool ReserveSlot(tIniParser* parser) {
-  if ((parser->slotCount + 1) * 2 <= parser->slotCapacity) return true;
+// Doubles the index (a first one when there is none).
+bool GrowIndex(tIniParser* parser) {
   const size_t grown = parser->slotCapacity == 0 ? kFirstIndexCapacity : parser->slotCapacity * 2;
   if (grown > (size_t{1} << 32)) return false;
   auto slots = static_cast<tIndexSlot*>(std::calloc(grown, sizeof(tIndexSlot)));
@@ -524,6 +666,11 @@ bool ReserveSlot(tIniParser* parser) {
   parser->slotCapacity = grown;
   parser->slotCount = count;
   return true;
+}
+
+// Makes room for one more entry: the index stays at most half full.
+inline bool ReserveSlot(tIniParser* parser) {
+  return (parser->slotCount + 1) * 2 <= parser->slotCapacity || GrowIndex(parser);
 }
 
 // Files a record under its owner and name; where an entry of that owner and
@@ -575,158 +722,309 @@ bool IndexSectionKeys(tIniParser* parser, uint32_t section) {
   return true;
 }
 
-// State of one parse: the section that receives key lines, and whether a
-// continuation key was seen (only then are keys joined).
-struct tParseState {
-  tIniParser* parser;
-  uint32_t receiving;  // section + 1, 0 before any header
-  bool continuationSeen;
-};
-
-int32_t AddSection(tParseState& state, char* name, size_t length) {
-  tIniParser* parser = state.parser;
-  const uint32_t hash = HashCutName(name, length, parser->caseSensitive);
-  if (!ReserveSlot(parser)) return kIniErrorOutOfMemory;
-  const size_t slot = Probe(parser, 0, hash, name);
-  if (const uint32_t existing = parser->slots[slot].record) {
-    state.receiving = existing & ~kSectionRecord;
-    return 0;
-  }
-  if (!Reserve(parser, parser->sections, parser->sectionCount, parser->sectionCapacity)) return kIniErrorOutOfMemory;
+// Opens the section of a header whose name (terminated, hashed before) was
+// cut from the text: a new one, or the one of that name read before, which
+// takes more keys. Its position + 1, or 0 when out of memory.
+uint32_t OpenSection(tIniParser* parser, char* name, uint32_t hash) {
+  if (!ReserveSlot(parser)) return 0;
+  // A new name's first slot is mostly empty, which needs no probe.
+  size_t slot = SlotTag(hash, 0) & (parser->slotCapacity - 1);
+  if (parser->slots[slot].record != 0) slot = Probe(parser, 0, hash, name);
+  if (const uint32_t existing = parser->slots[slot].record) return existing & ~kSectionRecord;
+  if (!Reserve(parser, parser->sections, parser->sectionCount, parser->sectionCapacity)) return 0;
   parser->sections[parser->sectionCount] = tIniSection{name, hash, kNoKey, kNoKey, 0, 0, false};
   const auto section = static_cast<uint32_t>(++parser->sectionCount);
   parser->slots[slot] = tIndexSlot{SlotTag(hash, 0), kSectionRecord | section};
   ++parser->slotCount;
-  state.receiving = section;
-  return 0;
+  return section;
 }
 
-// A later duplicate key replaces the value and keeps the first key's place.
-// mayContinue: the name holds " Line".
-int32_t AddKey(tParseState& state, char* name, size_t nameLength, char* value, bool hasBackslash, bool mayContinue) {
+// A later duplicate key replaces the value and keeps the first key's place:
+// whether the section already holds a key of this name, now given the value.
+bool ReplaceDuplicate(tIniParser* parser, uint32_t section, uint32_t hash, const char* name, char* value,
+                      uint32_t flags) {
+  const uint32_t existing = FindKeyOfSection(parser, section, hash, name);
+  if (existing == 0) return false;
+  tIniKey& key = parser->keys[existing - 1];
+  key.value = value;
+  key.flags = (key.flags & ~kKeyHasBackslash) | flags;
+  return true;
+}
+
+// State of one parse: the section that receives key lines, whether a key
+// may continue (only then are keys joined), and how many values need their
+// escapes resolved at most. The key count and the receiving section's running
+// fields change with every key, so the parse keeps them here, where they may
+// stay in registers, and writes them back to the parser (StoreKeyCount,
+// StoreReceiving) before anything else reads them.
+struct tParseState {
+  tIniParser* parser;
+  tIniKey* keys;  // the parser's, which moves only when it grows
+  size_t keyCount;
+  size_t keyCapacity;
+  uint32_t receiving;     // the section's position, kNoSection before any header
+  uint32_t lastKey;       // the receiving section's
+  uint32_t sectionKeys;   // its keyCount
+  uint64_t keyHashBits;   // its
+  bool continuationSeen;
+  size_t escapedKeys;  // key lines whose value holds a backslash
+};
+
+inline __attribute__((always_inline)) void StoreKeyCount(tParseState& state) {
+  state.parser->keyCount = state.keyCount;
+}
+
+inline __attribute__((always_inline)) void StoreReceiving(tParseState& state) {
+  if (state.receiving == kNoSection) return;
+  tIniSection& section = state.parser->sections[state.receiving];
+  section.lastKey = state.lastKey;
+  section.keyCount = state.sectionKeys;
+  section.keyHashBits = state.keyHashBits;
+}
+
+inline __attribute__((always_inline)) void LoadReceiving(tParseState& state, uint32_t receiving) {
+  const tIniSection& section = state.parser->sections[receiving];
+  state.receiving = receiving;
+  state.lastKey = section.lastKey;
+  state.sectionKeys = section.keyCount;
+  state.keyHashBits = section.keyHashBits;
+}
+
+// Room for one more key; false when out of memory.
+inline __attribute__((always_inline)) bool ReserveKey(tParseState& state) {
+  if (state.keyCount < state.keyCapacity) return true;
   tIniParser* parser = state.parser;
-  const uint32_t section = state.receiving - 1;
-  const uint32_t hash = HashCutName(name, nameLength, parser->caseSensitive);
+  StoreKeyCount(state);
+  if (!Reserve(parser, parser->keys, parser->keyCount, parser->keyCapacity)) return false;
+  state.keys = parser->keys;
+  state.keyCapacity = parser->keyCapacity;
+  return true;
+}
+
+// A section that has outgrown the walk files its keys in the index: all of
+// them when it just did, else the new one.
+int32_t FileInLargeSection(tIniParser* parser, uint32_t section, uint32_t keyCount, uint32_t position) {
+  if (keyCount == kLinearKeys + 1) return IndexSectionKeys(parser, section) ? 0 : kIniErrorOutOfMemory;
+  const tIniKey& key = parser->keys[position];
+  return FileInIndex(parser, section + 1, key.nameHash, key.name, position + 1) ? 0 : kIniErrorOutOfMemory;
+}
+
+// Files a key of the receiving section (name and value terminated, the name
+// hashed before). mayContinue: the name may continue a value.
+inline __attribute__((always_inline)) int32_t AddKey(tParseState& state, char* name, uint32_t hash, char* value,
+                                                     bool hasBackslash, bool mayContinue) {
+  const uint32_t section = state.receiving;
   const uint32_t flags = hasBackslash ? kKeyHasBackslash : 0;
+  state.escapedKeys += hasBackslash ? 1 : 0;
   // Most keys are new to their section, which its hash bits tell at once.
-  const tIniSection& receiving = parser->sections[section];
-  const bool mayBeFiled = SectionUsesIndex(receiving) || (receiving.keyHashBits & KeyHashBit(hash)) != 0;
-  if (const uint32_t existing = mayBeFiled ? FindKeyOfSection(parser, section, hash, name) : 0) {
-    tIniKey& key = parser->keys[existing - 1];
-    key.value = value;
-    key.flags = (key.flags & ~kKeyHasBackslash) | flags;
-    return 0;
+  if (state.sectionKeys > kLinearKeys || (state.keyHashBits & KeyHashBit(hash)) != 0) {
+    StoreReceiving(state);
+    if (ReplaceDuplicate(state.parser, section, hash, name, value, flags)) return 0;
   }
-  if (!Reserve(parser, parser->keys, parser->keyCount, parser->keyCapacity)) return kIniErrorOutOfMemory;
-  const auto position = static_cast<uint32_t>(parser->keyCount++);
-  parser->keys[position] = tIniKey{name, value, hash, section, kNoKey, flags | (mayContinue ? kKeyMayContinue : 0)};
-  state.continuationSeen = state.continuationSeen || mayContinue;
-  tIniSection& owner = parser->sections[section];
-  if (owner.lastKey == kNoKey) {
-    owner.firstKey = position;
+  if (!ReserveKey(state)) return kIniErrorOutOfMemory;
+  const auto position = static_cast<uint32_t>(state.keyCount++);
+  state.keys[position] = tIniKey{name, value, hash, section, kNoKey, flags};
+  if (state.lastKey == kNoKey) {
+    state.parser->sections[section].firstKey = position;
   } else {
-    parser->keys[owner.lastKey].next = position;
+    state.keys[state.lastKey].next = position;
   }
-  owner.lastKey = position;
-  owner.keyHashBits |= KeyHashBit(hash);
-  owner.holdsContinuation = owner.holdsContinuation || mayContinue;
-  ++owner.keyCount;
-  if (owner.keyCount == kLinearKeys + 1) return IndexSectionKeys(parser, section) ? 0 : kIniErrorOutOfMemory;
-  if (SectionUsesIndex(owner) && !FileInIndex(parser, section + 1, hash, name, position + 1)) {
-    return kIniErrorOutOfMemory;
+  state.lastKey = position;
+  state.keyHashBits |= KeyHashBit(hash);
+  ++state.sectionKeys;
+  if (mayContinue) {
+    state.keys[position].flags |= kKeyMayContinue;
+    state.parser->sections[section].holdsContinuation = true;
+    state.continuationSeen = true;
   }
-  return 0;
+  if (state.sectionKeys <= kLinearKeys) return 0;
+  StoreReceiving(state);
+  return FileInLargeSection(state.parser, section, state.sectionKeys, position);
 }
 
 // ---- Lines ------------------------------------------------------------------------
 
-inline __attribute__((always_inline)) void SkipBlanks(char*& begin, const char* end) {
-  while (begin < end && IsBlank(static_cast<unsigned char>(*begin))) ++begin;
+// Blanks are passed up to a byte that is none: each part of a line ends at
+// one (its "=", "]", line end, or the first byte of a part not empty), so
+// the walks need no bound.
+inline __attribute__((always_inline)) void SkipBlanks(char*& begin) {
+  while (IsBlank(static_cast<unsigned char>(*begin))) ++begin;
 }
 
-inline __attribute__((always_inline)) void DropBlanks(const char* begin, char*& end) {
-  while (end > begin && IsBlank(static_cast<unsigned char>(end[-1]))) --end;
+inline __attribute__((always_inline)) void DropBlanks(char*& end) {
+  while (IsBlank(static_cast<unsigned char>(end[-1]))) --end;
 }
 
-inline __attribute__((always_inline)) void TrimBlanks(char*& begin, char*& end) {
-  SkipBlanks(begin, end);
-  DropBlanks(begin, end);
-}
+// The marks a line's reading asks for: the tables and the region of the
+// text they cover, and the next backslash, before which most lines lie.
+struct tLineMarks {
+  char* text;
+  char* end;  // the text's terminator
+  const tMarkTables* tables;
+  const char* base;         // the text's byte of the tables' first bit
+  const char* windowLimit;  // a line that begins here or later needs the next region
+  tMarkTables* region;      // a longer text's tables, made a region at a time; null for a short text
+  const char* nextBackslash;  // the first at or after where one was last looked for, the text's end for none
+};
 
-// Classifies one line [begin, end) and cuts its names and value out in place
-// (end may be overwritten: the line's terminator has been seen). equals is
-// the line's first "=" or null, lastBackslash its last "\\" or null, as the
-// scan for the line's end found them. Comments, blank and malformed lines are
-// skipped without error. Blanks are cut from each part once: those at the
-// line's end from the part that ends it.
-inline __attribute__((always_inline)) int32_t ProcessLine(tParseState& state, char* begin, char* end, char* equals,
-                                                          const char* lastBackslash) {
-  SkipBlanks(begin, end);
-  if (begin == end || *begin == ';') return 0;
-  if (*begin == '[') {
-    char* nameBegin = begin + 1;
-    auto close = static_cast<char*>(std::memchr(nameBegin, ']', static_cast<size_t>(end - nameBegin)));
-    if (close == nullptr) return 0;
-    char* nameEnd = close;
-    TrimBlanks(nameBegin, nameEnd);
-    if (nameBegin == nameEnd) return 0;
-    *nameEnd = '\0';
-    return AddSection(state, nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+// A longer text's tables for the region from from's block on, as far as it
+// reaches; a line that begins in its last block may reach past it. Only the
+// marks at or after from count: the parse writes only into lines it has
+// finished with, which lie before.
+__attribute__((noinline)) void MarkRegion(tLineMarks& marks, const char* from) {
+  char* const base = marks.text + (static_cast<size_t>(from - marks.text) & ~(kBlock - 1));
+  const size_t blocksLeft = static_cast<size_t>(marks.end - base) / kBlock + 1;
+  const size_t blocks = blocksLeft < kRegionBlocks ? blocksLeft : kRegionBlocks;
+  for (size_t block = 0; block < blocks; ++block) {
+    StoreLittleEndian(marks.region->of[kLineEnd] + 8 * block, MarksOfBlock<kLineEnd>(base + kBlock * block));
+    StoreLittleEndian(marks.region->of[kEqualSign] + 8 * block, MarksOfBlock<kEqualSign>(base + kBlock * block));
   }
-  if (equals == nullptr) return 0;
-  char* keyBegin = begin;
+  for (unsigned kind = 0; kind < kMarkKinds; ++kind) std::memset(marks.region->of[kind] + 8 * blocks, 0, 8);
+  marks.tables = marks.region;
+  marks.base = base;
+  marks.windowLimit = blocks == blocksLeft ? marks.end + 1 : base + kBlock * (blocks - 1);
+}
+
+// A line's end and its first "=" (its end when it has none).
+struct tLineCut {
+  char* end;
+  char* equals;
+};
+
+// A line too long for one word of marks, read from the text a chunk at a
+// time (the text's padding lies beyond its end).
+__attribute__((noinline)) tLineCut CutLongLine(char* begin) {
+  char* equals = nullptr;
+  for (char* p = begin;; p += kChunk) {
+    const uint64_t ends = ChunkLineEnds(p);
+    const uint64_t beforeEnd = (ends & (0 - ends)) - 1;  // every bit when no end is in the chunk
+    const uint64_t signs = ChunkMatches(p, '=') & beforeEnd;
+    if (equals == nullptr && signs != 0) equals = p + FirstFlagged(signs);
+    if (ends != 0) {
+      char* const end = p + FirstFlagged(ends);
+      return tLineCut{end, equals != nullptr ? equals : end};
+    }
+  }
+}
+
+// The line that begins at begin: a word of each kind of mark read from
+// begin's bit on reaches 57 bytes at least, most lines' end.
+inline __attribute__((always_inline)) tLineCut CutLine(tLineMarks& marks, char* begin) {
+  if (marks.region != nullptr && begin >= marks.windowLimit) MarkRegion(marks, begin);
+  const auto at = static_cast<size_t>(begin - marks.base);
+  const unsigned shift = at % 8;
+  const uint64_t ends = LoadLittleEndian(marks.tables->of[kLineEnd] + at / 8) >> shift;
+  const uint64_t signs = LoadLittleEndian(marks.tables->of[kEqualSign] + at / 8) >> shift;
+  if (ends == 0) return CutLongLine(begin);
+  char* const end = begin + FirstBit(ends);
+  const uint64_t signsBefore = signs & ((ends & (0 - ends)) - 1);
+  return tLineCut{end, signsBefore != 0 ? begin + FirstBit(signsBefore) : end};
+}
+
+// Whether text(from, to) holds a backslash, from after every earlier from
+// and before the text's end.
+inline __attribute__((always_inline)) bool BackslashBetween(tLineMarks& marks, const char* from, const char* to) {
+  if (marks.nextBackslash <= from) {
+    const auto found = static_cast<const char*>(
+        std::memchr(from + 1, '\\', static_cast<size_t>(marks.end - from - 1)));
+    marks.nextBackslash = found != nullptr ? found : marks.end;
+  }
+  return marks.nextBackslash < to;
+}
+
+// A header "[name]" (begin just after the "["; blanks around the name are
+// cut, anything after the "]" ignored) makes its section receive the lines
+// that follow. Without a "]" or a name the line is skipped.
+inline __attribute__((always_inline)) int32_t ReadHeader(tParseState& state, char* begin, char* end) {
+  char* const close = FindInLine(begin, end, ']');
+  if (close == nullptr) return 0;
+  SkipBlanks(begin);
+  if (begin == close) return 0;
+  char* nameEnd = close;
+  DropBlanks(nameEnd);
+  const uint32_t hash = HashCutName(begin, static_cast<size_t>(nameEnd - begin), state.parser->caseSensitive);
+  *nameEnd = '\0';
+  StoreReceiving(state);
+  const uint32_t section = OpenSection(state.parser, begin, hash);
+  if (section == 0) return kIniErrorOutOfMemory;
+  LoadReceiving(state, section - 1);
+  return 0;
+}
+
+// Whether a key of this name may continue a value: it ends in a digit and
+// holds " Line".
+inline __attribute__((always_inline)) bool MayContinue(const char* name, size_t length) {
+  return static_cast<unsigned char>(name[length - 1] - '0') < 10 && HasContinuationMarker(name, length);
+}
+
+// Classifies the line [begin, end), whose first "=" is at equals (end or
+// later: none), and cuts its names and value out in place (the byte at end
+// may be overwritten: the line's end has been seen). Comments, blank and
+// malformed lines are skipped without error. Blanks are cut from each part
+// once: those at the line's end from the part that ends it. Everything read
+// from the line (a backslash in the value, the name's hash and " Line") is
+// found before a terminator is written: a read across a byte just stored
+// would wait for the store.
+inline __attribute__((always_inline)) int32_t ReadLine(tParseState& state, tLineMarks& marks, char* begin,
+                                                       char* const end, char* const equals) {
+  SkipBlanks(begin);
+  if (begin == end || *begin == ';') return 0;
+  if (*begin == '[') return ReadHeader(state, begin + 1, end);
+  if (equals >= end) return 0;    // no "="
+  if (begin == equals) return 0;  // no name before it
   char* keyEnd = equals;
-  char* valueBegin = equals + 1;
+  char* valueBegin = keyEnd + 1;
+  SkipBlanks(valueBegin);
+  if (valueBegin == end) return 0;
+  if (state.receiving == kNoSection) return 0;  // a key before any section header
   char* valueEnd = end;
-  DropBlanks(keyBegin, keyEnd);
-  TrimBlanks(valueBegin, valueEnd);
-  if (keyBegin == keyEnd || valueBegin == valueEnd) return 0;
-  if (state.receiving == 0) return 0;  // a key before any section header
-  if (valueEnd - valueBegin >= 2 && *valueBegin == '"' && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
-  const bool hasBackslash = lastBackslash != nullptr && lastBackslash > equals;
-  // Looked for before the terminators are written: a chunk read across a
-  // byte just stored would wait for the store.
-  const size_t nameLength = static_cast<size_t>(keyEnd - keyBegin);
-  const bool mayContinue = HasContinuationMarker(keyBegin, nameLength);
+  DropBlanks(keyEnd);
+  DropBlanks(valueEnd);
+  if (*valueBegin == '"') {
+    if (valueEnd - valueBegin >= 2 && valueEnd[-1] == '"') ++valueBegin, --valueEnd;
+  }
+  const bool hasBackslash = BackslashBetween(marks, equals, end);
+  const auto nameLength = static_cast<size_t>(keyEnd - begin);
+  const uint32_t hash = HashCutName(begin, nameLength, state.parser->caseSensitive);
+  const bool mayContinue = MayContinue(begin, nameLength);
   *keyEnd = '\0';
   *valueEnd = '\0';
-  return AddKey(state, keyBegin, nameLength, valueBegin, hasBackslash, mayContinue);
+  return AddKey(state, begin, hash, valueBegin, hasBackslash, mayContinue);
 }
 
-// The lines of text[begin, length); text[length] is a terminator, and
-// kTextPadding zero bytes follow it, so that the scan may read whole words. A line ends
-// at CR, LF, NUL or the end of the text; a CR LF or LF CR pair ends one line
-// only: a terminator that starts a line is skipped once when it differs from
-// the one that ended the line before.
-int32_t ReadLines(tParseState& state, char* text, size_t begin, size_t length) {
-  char* p = text + begin;
+// What the reading of the lines found besides the records.
+struct tLinesRead {
+  int32_t result;
+  bool continuationSeen;  // a key may continue
+  size_t escapedKeys;     // keys whose value as read holds a backslash, at most
+};
+
+// The lines of the parser's text[begin, length); text[length] is a
+// terminator, and kTextPadding zero bytes follow it, so that its marks and
+// chunks may be read whole. A short text's tables come with it, a longer
+// one's (null) are made here. A line ends at CR, LF, NUL or the end of the
+// text. The line between the two bytes of a CR LF or LF CR pair is empty, and
+// an empty line adds nothing, so a pair ends one line only; an LF after a
+// line's end, as in the usual CR LF, is passed at once (the cut of the line
+// writes nothing after its end).
+tLinesRead ReadLines(tIniParser* parser, size_t begin, size_t length, const tMarkTables* tables) {
+  char* const text = parser->text;
   char* const end = text + length;
-  for (;;) {
-    char* lineBegin = p;
-    char* equals = nullptr;
-    const char* lastBackslash = nullptr;
-    // A chunk at a time: the first line end, and before it the first "="
-    // and the last backslash.
-    for (;;) {
-      const tChunkMasks found = ScanChunk(p);
-      const uint64_t beforeEnd = (found.ends & (0 - found.ends)) - 1;  // every bit when no end is in the chunk
-      const uint64_t equalSigns = found.equalSigns & beforeEnd;
-      const uint64_t backslashes = found.backslashes & beforeEnd;
-      if (equals == nullptr && equalSigns != 0) equals = p + FirstFlagged(equalSigns);
-      if (backslashes != 0) lastBackslash = p + LastFlagged(backslashes);
-      if (found.ends != 0) {
-        p += FirstFlagged(found.ends);
-        break;
-      }
-      p += kChunk;
-    }
-    const bool last = p >= end;
-    const char lineEnd = *p;  // before the line is cut, which may overwrite it
-    const int32_t result = ProcessLine(state, lineBegin, p, equals, lastBackslash);
-    if (result < 0 || last) return result;
-    ++p;
-    if (p < end && IsLineEnd(static_cast<unsigned char>(*p)) && *p != lineEnd) ++p;
+  tParseState state{parser, parser->keys, parser->keyCount, parser->keyCapacity, kNoSection, kNoKey, 0, 0, false, 0};
+  tMarkTables region;  // a longer text's, made as the first line is read
+  tLineMarks marks = tables != nullptr ? tLineMarks{text, end, tables, text, end + 1, nullptr, text}
+                                       : tLineMarks{text, end, &region, text, text, &region, text};
+  int32_t result = 0;
+  for (char* lineBegin = text + begin;;) {
+    const tLineCut line = CutLine(marks, lineBegin);
+    result = ReadLine(state, marks, lineBegin, line.end, line.equals);
+    if (result < 0 || line.end >= end) break;
+    lineBegin = line.end + (line.end[1] == '\n' ? 2 : 1);
+    while (lineBegin[0] == '\r' && lineBegin[1] == '\n') lineBegin += 2;  // an empty line, which adds nothing
   }
+  StoreReceiving(state);
+  StoreKeyCount(state);
+  return tLinesRead{result, state.continuationSeen, state.escapedKeys};
 }
 
 // ---- Continued values ---------------------------------------------------------------
@@ -828,17 +1126,17 @@ int HexDigitValue(unsigned char c) {
 // Resolves the escapes of raw into out (room for strlen(raw) + 1 bytes; the
 // result is never longer). A "\x" with fewer than two characters left, and a
 // backslash at the very end, produce nothing: the conversion stops at the end
-// of the value.
+// of the value. The bytes between backslashes are copied a run at a time.
 void ResolveEscapes(const char* raw, size_t length, char* out) {
   size_t written = 0;
   size_t i = 0;
   while (i < length) {
-    const char c = raw[i++];
-    if (c != '\\') {
-      out[written++] = c;
-      continue;
-    }
-    if (i == length) break;
+    const auto backslash = static_cast<const char*>(std::memchr(raw + i, '\\', length - i));
+    const size_t run = backslash == nullptr ? length - i : static_cast<size_t>(backslash - (raw + i));
+    std::memcpy(out + written, raw + i, run);
+    written += run;
+    i += run + 1;  // past the backslash
+    if (i >= length) break;
     const char escaped = raw[i++];
     if (escaped == 'n') {
       out[written++] = '\n';
@@ -859,11 +1157,13 @@ void ResolveEscapes(const char* raw, size_t length, char* out) {
 
 // Every value is resolved once, here, so that reading one writes nothing. A
 // value without a backslash is its own resolution; one with a backslash is
-// never a valid number, so its text as read is not kept.
-void ResolveValues(tIniParser* parser) {
-  for (size_t k = 0; k < parser->keyCount; ++k) {
+// never a valid number, so its text as read is not kept. At most
+// escapedKeys keys have such a value: the walk ends after as many.
+void ResolveValues(tIniParser* parser, size_t escapedKeys) {
+  for (size_t k = 0; k < parser->keyCount && escapedKeys > 0; ++k) {
     tIniKey& key = parser->keys[k];
     if ((key.flags & kKeyHasBackslash) == 0 || (key.flags & kKeyJoined) != 0) continue;
+    --escapedKeys;
     const size_t length = std::strlen(key.value);
     char* resolved = ArenaAllocate(parser, length + 1);
     if (resolved != nullptr) ResolveEscapes(key.value, length, resolved);
@@ -888,20 +1188,22 @@ int32_t TextStart(const unsigned char* b, size_t length, size_t* start) {
 }
 
 // Parses the parser's own text of length bytes (terminated at text[length]).
-int32_t ParseOwnText(tIniParser* parser, size_t length) {
+// A text that shares its allocation with its records was counted as it was
+// placed, and tables hold its marks.
+int32_t ParseOwnText(tIniParser* parser, size_t length, const tMarkTables* tables) {
   size_t start = 0;
   const int32_t encoding = TextStart(reinterpret_cast<const unsigned char*>(parser->text), length, &start);
   if (encoding < 0) return encoding;
   if (!AllocateRecords(parser, length - start)) return kIniErrorOutOfMemory;
-  tParseState state{parser, 0, false};
-  int32_t result = ReadLines(state, parser->text, start, length);
+  const tLinesRead read = ReadLines(parser, start, length, parser->textBlockEnd != nullptr ? tables : nullptr);
+  int32_t result = read.result;
   ShrinkRecords(parser, parser->sections, parser->sectionCount, parser->sectionCapacity);
   ShrinkRecords(parser, parser->keys, parser->keyCount, parser->keyCapacity);
-  if (state.continuationSeen) {
+  if (read.continuationSeen) {
     const int32_t joined = JoinContinuations(parser);
     if (result >= 0) result = joined;
   }
-  ResolveValues(parser);
+  ResolveValues(parser, read.escapedKeys);
   return result < 0 ? result : 0;
 }
 
@@ -951,8 +1253,10 @@ int32_t ReadRest(tIniParser* parser, nQXKAVO000::tOsFile file, size_t capacity, 
 // first read of kFirstRead bytes, onto the stack, takes most descriptions
 // whole, and their text gets one allocation with its records; a larger file
 // asks its size then. A file that grew meanwhile is read on, one that shrank
-// ends earlier. What was read before a read error is kept.
-int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64_t* sizeWhenOpened, size_t* length) {
+// ends earlier. What was read before a read error is kept. tables: room for
+// the marks of a short file.
+int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64_t* sizeWhenOpened, size_t* length,
+                      tMarkTables* tables) {
   if (sizeWhenOpened != nullptr) {
     if (*sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
     // One byte more than expected tells growth; one more holds the terminator.
@@ -970,7 +1274,7 @@ int32_t ReadWholeFile(tIniParser* parser, nQXKAVO000::tOsFile file, const uint64
     return ReadRest(parser, file, kFirstRead + 1, kFirstRead, true, length);
   }
   const size_t used = got < 0 ? 0 : static_cast<size_t>(got);
-  if (!AllocateTextWithRecords(parser, first, used)) return kIniErrorOutOfMemory;
+  if (!AllocateTextWithRecords(parser, first, used, tables)) return kIniErrorOutOfMemory;
   if (used != 0) std::memcpy(parser->text, first, used);
   std::memset(parser->text + used, 0, 1 + kTextPadding);
   *length = used;
@@ -1017,10 +1321,11 @@ tNumberForm ReadDecimal(const char* text, bool* negative, uint64_t* magnitude) {
 int32_t ParseFileOpenedBy(tIniParser* parser, nQXKAVO000::tOsFile file, bool outOfMemory) {
   if (file == nQXKAVO000::kNoFile) return outOfMemory ? kIniErrorOutOfMemory : kIniErrorOpen;
   size_t length = 0;
-  const int32_t read = ReadWholeFile(parser, file, nullptr, &length);
+  tMarkTables tables;
+  const int32_t read = ReadWholeFile(parser, file, nullptr, &length, &tables);
   nQXKAVO000::OsCloseFile(file);
   if (parser->text == nullptr) return read;
-  const int32_t parsed = ParseOwnText(parser, length);
+  const int32_t parsed = ParseOwnText(parser, length, &tables);
   return read < 0 ? read : parsed;
 }
 
@@ -1058,9 +1363,9 @@ int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t 
   if (parser == nullptr || file == nQXKAVO000::kNoFile) return kIniErrorOpen;
   FreeContent(parser);
   size_t length = 0;
-  const int32_t read = ReadWholeFile(parser, file, &sizeWhenOpened, &length);
+  const int32_t read = ReadWholeFile(parser, file, &sizeWhenOpened, &length, nullptr);
   if (parser->text == nullptr) return read;
-  const int32_t parsed = ParseOwnText(parser, length);
+  const int32_t parsed = ParseOwnText(parser, length, nullptr);
   return read < 0 ? read : parsed;
 }
 
@@ -1068,15 +1373,16 @@ int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {
   if (parser == nullptr || (text == nullptr && length != 0)) return kIniErrorOpen;
   FreeContent(parser);
   if (length > SIZE_MAX - 1 - kTextPadding) return kIniErrorOutOfMemory;
+  tMarkTables tables;
   if (length <= kFirstRead) {
-    if (!AllocateTextWithRecords(parser, text, length)) return kIniErrorOutOfMemory;
+    if (!AllocateTextWithRecords(parser, text, length, &tables)) return kIniErrorOutOfMemory;
   } else {
     parser->text = static_cast<char*>(std::malloc(length + 1 + kTextPadding));
   }
   if (parser->text == nullptr) return kIniErrorOutOfMemory;
   if (length != 0) std::memcpy(parser->text, text, length);
   std::memset(parser->text + length, 0, 1 + kTextPadding);
-  return ParseOwnText(parser, length);
+  return ParseOwnText(parser, length, &tables);
 }
 
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key) {
