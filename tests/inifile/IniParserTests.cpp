@@ -399,6 +399,26 @@ TEST_F(IniParserTest, FilesOfBlockAndPageSizesReadWhole) {
   }
 }
 
+// Lines of every length from empty to past two words of marks, in a text of
+// several regions: each line's end and first "=" are found wherever the line
+// starts, crosses or ends, in a file and in memory.
+TEST_F(IniParserTest, LinesOfEveryLengthAcrossATextOfManyRegions) {
+  std::string text = "[S]\n";
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (int i = 0; text.size() < 30000; ++i) {
+    const std::string key = std::string(static_cast<size_t>(i % 3), ' ') + "k" + std::to_string(i);
+    std::string value(static_cast<size_t>(i % 131), static_cast<char>('a' + i % 26));
+    if (i % 7 == 0 && !value.empty()) value[value.size() / 2] = '=';  // a later "=" stays in the value
+    text += key + (i % 5 == 0 ? " = " : "=") + value + (i % 2 == 0 ? "\r\n" : "\n");
+    if (i % 11 == 0) text += std::string(static_cast<size_t>(i % 70), ' ') + (i % 2 == 0 ? "\r\n" : "\n");
+    if (!value.empty()) keys.emplace_back("k" + std::to_string(i), value);
+  }
+  for (const bool fromFile : {true, false}) {
+    ASSERT_EQ(fromFile ? Parse(text) : ParseIniText(parser_, text.data(), text.size()), 0);
+    for (const auto& [key, value] : keys) EXPECT_EQ(Value("S", key.c_str()), value) << key;
+  }
+}
+
 // A short file gets one allocation for its text and the records such a text
 // usually holds: one with far more keys, sections, index entries, resolved
 // and joined values than that still reads every one, from a file and from
