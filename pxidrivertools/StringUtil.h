@@ -6,12 +6,13 @@
 #include <string>
 
 #include "pxidrivertools/StatusChainedAllocators.h"
+#include "qxkavo/quarks/osSystem.h"
 
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 
-constexpr uint32_t kCodePageAnsi = 0;
-constexpr uint32_t kCodePageUtf8 = 1;
+constexpr uint32_t kCodePageAnsi = nQXKAVO000::kOsCodePageAnsi;
+constexpr uint32_t kCodePageUtf8 = nQXKAVO000::kOsCodePageUtf8;
 
 void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus& status);
 void ToNarrow(const wchar_t* text, std::string& out, tStatus& status);

@@ -403,8 +403,8 @@ void StoreChunkMask(unsigned char* table, size_t chunk, __m128i matches) {
 inline __attribute__((always_inline)) void MarkChunk(const char* p, size_t chunk, tMarkTables& tables,
                                                      tLaneCounts& lanes) {
   const __m128i bytes = LoadChunk(p);
-  const __m128i lineEnds = LineEndBytes(bytes);
-  const __m128i equalSigns = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
+  const __m128i lineEnds = MatchesOf<kLineEnd>(bytes);
+  const __m128i equalSigns = MatchesOf<kEqualSign>(bytes);
   StoreChunkMask(tables.of[kLineEnd], chunk, lineEnds);
   StoreChunkMask(tables.of[kEqualSign], chunk, equalSigns);
   lanes.lineEnds = _mm_sub_epi8(lanes.lineEnds, lineEnds);  // a match is -1

@@ -23,8 +23,12 @@ constexpr uint32_t kOsErrorInsufficientBuffer = 122;
 inline bool OsErrorIsOutOfMemory(uint32_t error) { return error == 8 || error == 14; }
 constexpr uint32_t kOsErrorNoUnicodeTranslation = 1113;
 
-// Code page index: 0 the system's ANSI code page, 1 UTF-8 (both UTF-8 on
-// POSIX). As MultiByteToWideChar(cp, 0, text, -1, buffer, capacity): the
+// Code page indexes: the system's ANSI code page and UTF-8 (both UTF-8 on
+// POSIX).
+constexpr uint32_t kOsCodePageAnsi = 0;
+constexpr uint32_t kOsCodePageUtf8 = 1;
+
+// As MultiByteToWideChar(cp, 0, text, -1, buffer, capacity): the
 // number of wide units written including the terminator, or 0 with *error.
 int OsMultiByteToWide(uint32_t codePageIndex, const char* text, wchar_t* buffer, int capacity, uint32_t* error);
 

@@ -32,16 +32,17 @@ tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
 tOsFile OsOpenFileForReadingUtf8(const char* path, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
-  constexpr uint32_t kUtf8 = 1;  // OsMultiByteToWide's code page index
   uint32_t error = 0;
   wchar_t local[MAX_PATH + 1];
-  if (OsMultiByteToWide(kUtf8, path, local, MAX_PATH + 1, &error) > 0) return OsOpenFileForReading(local, outOfMemory);
+  if (OsMultiByteToWide(kOsCodePageUtf8, path, local, MAX_PATH + 1, &error) > 0) {
+    return OsOpenFileForReading(local, outOfMemory);
+  }
   if (error != ERROR_INSUFFICIENT_BUFFER) return kNoFile;
-  const int units = OsMultiByteToWide(kUtf8, path, nullptr, 0, &error);
+  const int units = OsMultiByteToWide(kOsCodePageUtf8, path, nullptr, 0, &error);
   if (units <= 0) return kNoFile;
   try {
     std::wstring wide(static_cast<size_t>(units), L'\0');
-    if (OsMultiByteToWide(kUtf8, path, &wide[0], units, &error) <= 0) return kNoFile;
+    if (OsMultiByteToWide(kOsCodePageUtf8, path, &wide[0], units, &error) <= 0) return kNoFile;
     return OsOpenFileForReading(wide.c_str(), outOfMemory);
   } catch (...) {
     if (outOfMemory != nullptr) *outOfMemory = true;
