@@ -9,7 +9,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "source/LibraryLifetime.h"
-#include "tools/halvekmon/Options.h"
+#include "tools/halvekmon/cli/Options.h"
 
 namespace {
 // A stream buffer that drops everything written to it.

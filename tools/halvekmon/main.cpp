@@ -1,7 +1,7 @@
 // halvekmon: the command-line monitor of a PXI or PXI Express system, a client
 // of the qxhalvek library like any other.
-#include "tools/halvekmon/Commands.h"
-#include "tools/halvekmon/Options.h"
+#include "tools/halvekmon/cli/Commands.h"
+#include "tools/halvekmon/cli/Options.h"
 #include "tools/halvekmon/os/HostPlatform.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,298 @@
+// halvekmon --check: one look as a monitoring plugin (Nagios, Icinga and the
+// like): a status line naming the worst readings, performance data for every
+// reading, and the exit status 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/halvekmon/reading/Assessment.h"
+#include "tools/halvekmon/reading/AttributeReads.h"
+#include "tools/halvekmon/cli/Commands.h"
+#include "tools/halvekmon/reading/PartMonitor.h"
+#include "tools/halvekmon/reading/PartRequests.h"
+#include "tools/halvekmon/cli/PluginRange.h"
+#include "tools/halvekmon/reading/ResourceNames.h"
+#include "tools/halvekmon/output/StatusText.h"
+#include "tools/halvekmon/output/TextSafety.h"
+
+namespace halvekmon {
+namespace {
+
+// The status line names at most this many of the worst problems.
+constexpr size_t kProblemsNamed = 3;
+
+constexpr const char* kStateNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
+
+struct tThresholds {
+  std::vector<std::string> patterns;
+  std::optional<tPluginRange> warning;
+  std::optional<tPluginRange> critical;
+};
+
+struct tProblem {
+  int severity;
+  std::string text;
+};
+
+struct tCheck {
+  std::vector<tProblem> problems;
+  std::vector<std::string> performance;
+  int readingsOk = 0;
+  int partsRead = 0;
+};
+
+// Shell-style matching of * and ?, without regard to letter case.
+bool GlobMatches(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '*') return GlobMatches(pattern + 1, text) || (*text != '\0' && GlobMatches(pattern, text + 1));
+  if (*text == '\0') return false;
+  const bool same = *pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                           std::tolower(static_cast<unsigned char>(*text));
+  return same && GlobMatches(pattern + 1, text + 1);
+}
+
+bool Selected(const tThresholds& thresholds, const std::string& resource, const std::string& name) {
+  const std::string full = resource + " " + name;
+  return std::any_of(thresholds.patterns.begin(), thresholds.patterns.end(), [&](const std::string& pattern) {
+    return GlobMatches(pattern.c_str(), name.c_str()) || GlobMatches(pattern.c_str(), full.c_str());
+  });
+}
+
+// Plain decimals, at most four of them, without trailing zeros: "5.284",
+// "11.4", "2400". Monitoring systems graph these; more digits say nothing.
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string number = text;
+  while (number.back() == '0') number.pop_back();
+  if (number.back() == '.') number.pop_back();
+  return number == "-0" ? "0" : number;
+}
+
+// How the status line shows a value of the group.
+std::string Shown(eGroup group, double value) {
+  char text[64];
+  switch (group) {
+    case eGroup::kRail:
+      std::snprintf(text, sizeof text, "%+.2f V", value);
+      break;
+    case eGroup::kTemperature:
+      std::snprintf(text, sizeof text, "%.1f C", value);
+      break;
+    case eGroup::kFan:
+      std::snprintf(text, sizeof text, "%.0f rpm", value);
+      break;
+    case eGroup::kLoad:
+      std::snprintf(text, sizeof text, "%.1f %%", value);
+      break;
+    case eGroup::kMemory:
+      std::snprintf(text, sizeof text, "%.0f B", value);
+      break;
+  }
+  return text;
+}
+
+// Units of performance data: the plugin guidelines' own where there is one.
+const char* PerformanceUnit(eGroup group) {
+  switch (group) {
+    case eGroup::kRail:
+      return "V";
+    case eGroup::kTemperature:
+      return "C";
+    case eGroup::kLoad:
+      return "%";
+    case eGroup::kMemory:
+      return "B";
+    case eGroup::kFan:
+      break;
+  }
+  return "";
+}
+
+// The band the hardware allows, as a range: "4.75:5.25", "~:80" or "5:".
+std::string HardwareRange(const tReading& reading) {
+  if (reading.group != eGroup::kRail && reading.group != eGroup::kTemperature) return "";
+  const bool hasLower = reading.lower.Ok();
+  const bool hasUpper = reading.upper.Ok();
+  if (!hasLower && !hasUpper) return "";
+  double lower = hasLower ? *reading.lower.value : 0;
+  double upper = hasUpper ? *reading.upper.value : 0;
+  if (hasLower && hasUpper && lower > upper) std::swap(lower, upper);
+  return (hasLower ? Number(lower) : "~") + ":" + (hasUpper ? Number(upper) : "");
+}
+
+std::string MinMax(eGroup group) {
+  switch (group) {
+    case eGroup::kLoad:
+      return ";0;100";
+    case eGroup::kFan:
+    case eGroup::kMemory:
+      return ";0;";
+    default:
+      return ";;";
+  }
+}
+
+// 'label'=value[unit];warn;crit;min;max, with a quote in the label doubled.
+std::string PerformanceEntry(const std::string& label, const tReading& reading, const tThresholds* selected) {
+  std::string quoted;
+  for (const char c : SafeText(label)) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  std::string warn = selected != nullptr && selected->warning ? selected->warning->Text() : "";
+  std::string crit = selected != nullptr && selected->critical ? selected->critical->Text() : HardwareRange(reading);
+  return "'" + quoted + "'=" + Number(*reading.value.value) + PerformanceUnit(reading.group) + ";" + warn + ";" + crit +
+         MinMax(reading.group);
+}
+
+// The hardware's own verdict on the reading, in words: "+5.28 V above +5.25 V".
+std::string VerdictWords(const tReading& reading) {
+  switch (Judge(reading)) {
+    case eVerdict::kHigh:
+    case eVerdict::kLow: {
+      const bool high = Judge(reading) == eVerdict::kHigh;
+      double lower = reading.lower.Ok() ? *reading.lower.value : 0;
+      double upper = reading.upper.Ok() ? *reading.upper.value : 0;
+      if (reading.lower.Ok() && reading.upper.Ok() && lower > upper) std::swap(lower, upper);
+      return Shown(reading.group, *reading.value.value) + (high ? " above " : " below ") +
+             Shown(reading.group, high ? upper : lower);
+    }
+    case eVerdict::kFanStopped:
+      return "stopped";
+    case eVerdict::kFanFailed:
+      return "failed";
+    case eVerdict::kUnreadable:
+      return "unreadable: " + DescribeStatus(reading.value.code);
+    case eVerdict::kLimitUnreadable:
+      return "limit unreadable: " +
+             DescribeStatus(LimitUnreadable(reading.lower) ? reading.lower.code : reading.upper.code);
+    case eVerdict::kOk:
+      break;
+  }
+  return "warning: " + DescribeStatus(reading.value.code);
+}
+
+void CheckReading(const std::string& label, const tReading& reading, const tThresholds* selected, tCheck& check) {
+  int severity = ReadingSeverity(reading);
+  std::string words = severity > kExitOk ? VerdictWords(reading) : "";
+  if (reading.value.Ok() && selected != nullptr) {
+    const double value = *reading.value.value;
+    const tPluginRange* range = selected->critical && selected->critical->Alerts(value)  ? &*selected->critical
+                                : selected->warning && selected->warning->Alerts(value) ? &*selected->warning
+                                                                                        : nullptr;
+    const int rangeSeverity = range == nullptr ? kExitOk : range == &*selected->critical ? kExitCritical : kExitWarning;
+    if (rangeSeverity > severity) {
+      severity = rangeSeverity;
+      // "@30:32" alerts inside the band, every other range outside it.
+      const std::string& text = range->Text();
+      words = Shown(reading.group, value) + (text[0] == '@' ? " inside " + text.substr(1) : " outside " + text);
+    }
+  }
+  if (reading.value.Ok()) check.performance.push_back(PerformanceEntry(label, reading, selected));
+  if (severity == kExitOk) {
+    if (IsHealthGroup(reading.group)) ++check.readingsOk;
+    return;
+  }
+  check.problems.push_back({severity, SafeText(label) + " " + words});
+}
+
+void CheckPart(const tPart& part, const tThresholds& thresholds, tCheck& check) {
+  const std::string resource = SafeText(part.resource);
+  if (!part.answered) return check.problems.push_back({kExitWarning, resource + " no answer in time"});
+  if (!part.opened) {
+    if (part.named || !IsUnclaimed(part.openCode)) {
+      check.problems.push_back({kExitWarning, resource + " cannot open: " + DescribeOpenFailure(part)});
+    }
+    return;
+  }
+  ++check.partsRead;
+  for (const tGroupFailure& failure : part.groupFailures) {
+    if (!IsHealthGroup(failure.group)) continue;
+    check.problems.push_back(
+        {kExitWarning, resource + " " + GroupKey(failure.group) + "s unreadable: " + DescribeStatus(failure.code)});
+  }
+  const std::vector<std::string> names = UniqueReadingNames(part);
+  for (size_t i = 0; i < part.readings.size(); ++i) {
+    const bool chosen = !thresholds.patterns.empty() && Selected(thresholds, part.resource, names[i]);
+    CheckReading(part.resource + " " + names[i], part.readings[i], chosen ? &thresholds : nullptr, check);
+  }
+}
+
+std::string Summary(const tCheck& check, int state) {
+  if (check.problems.empty() || state == kExitOk) {
+    return std::to_string(check.readingsOk) + " readings ok on " + std::to_string(check.partsRead) +
+           (check.partsRead == 1 ? " part" : " parts");
+  }
+  std::vector<tProblem> problems = check.problems;
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const tProblem& a, const tProblem& b) { return a.severity > b.severity; });
+  std::string text;
+  size_t named = 0;
+  while (named < problems.size() && named < kProblemsNamed && problems[named].severity == problems[0].severity) {
+    text += (named == 0 ? "" : ", ") + problems[named].text;
+    ++named;
+  }
+  if (named < problems.size()) text += ", and " + std::to_string(problems.size() - named) + " more";
+  return text;
+}
+
+std::string StatusLine(const tCheck& check, int state) {
+  std::string line = std::string("HALVEK ") + kStateNames[state] + " - ";
+  if (state == kExitNothingRead) {
+    line += "nothing could be read" + (check.problems.empty() ? "" : ": " + Summary(check, kExitWarning));
+  } else {
+    line += Summary(check, state);
+  }
+  if (!check.performance.empty()) {
+    line += " |";
+    for (const std::string& entry : check.performance) line += " " + entry;
+  }
+  return line + "\n";
+}
+
+tThresholds ThresholdsOf(const tOptions& options) {
+  tThresholds thresholds;
+  thresholds.patterns = options.sensorPatterns;
+  if (!options.warningRange.empty()) thresholds.warning = tPluginRange::Parse(options.warningRange);
+  if (!options.criticalRange.empty()) thresholds.critical = tPluginRange::Parse(options.criticalRange);
+  return thresholds;
+}
+
+}  // namespace
+
+int RunCheck(const tOptions& options) {
+  tSnapshot snapshot;
+  snapshot.libraryVersion = LibraryVersion();
+  tResourceCatalog catalog;
+  const std::vector<tPartRequest> requests = PartRequests(options, snapshot.listing, catalog);
+  tPartMonitor monitor(requests);
+  const std::atomic<bool> neverInterrupted{false};
+  snapshot.parts = monitor.Refresh(std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000)),
+                                   neverInterrupted);
+  for (tPart& part : snapshot.parts) ExplainOpenFailure(part, catalog);
+
+  tCheck check;
+  const tThresholds thresholds = ThresholdsOf(options);
+  if (snapshot.listing.attempted && snapshot.listing.code != 0) {
+    check.problems.push_back({kExitWarning, "configured parts not all listed: " + snapshot.listing.reason + ": " +
+                                                DescribeStatus(snapshot.listing.code)});
+  }
+  for (const tPart& part : snapshot.parts) CheckPart(part, thresholds, check);
+  int state = ExitStatus(snapshot);
+  for (const tProblem& problem : check.problems) {
+    if (state != kExitNothingRead) state = std::max(state, problem.severity);
+  }
+  std::cout << StatusLine(check, state) << std::flush;
+  // A part still inside the library cannot be waited for.
+  if (!monitor.AllIdle()) std::_Exit(state);
+  return state;
+}
+
+}  // namespace halvekmon

@@ -1,0 +1,48 @@
+// halvekmon --listen: the Prometheus exporter, until it is interrupted.
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+
+#include "tools/halvekmon/reading/Assessment.h"
+#include "tools/halvekmon/cli/Commands.h"
+#include "tools/halvekmon/exporter/Exporter.h"
+#include "tools/halvekmon/reading/PartRequests.h"
+#include "tools/halvekmon/os/HostPlatform.h"
+
+namespace halvekmon {
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+}  // namespace
+
+int ServeMetrics(const tOptions& options) {
+  CatchInterrupts(gInterrupted);
+  const std::optional<tListenAddress> address = ParseListenAddress(options.listen);
+  tListing listing;
+  tResourceCatalog catalog;
+  const std::vector<tPartRequest> requests = PartRequests(options, listing, catalog);
+  tSharedReading reading(requests, listing, gInterrupted);
+  int exitStatus = kExitOk;
+  {
+    tExporter exporter(reading, options.timeoutSeconds);
+    std::string reason;
+    if (!address || !exporter.Listen(*address, reason)) {
+      std::cerr << "halvekmon: cannot listen on " << options.listen << ": " << reason << "\n";
+      exitStatus = kExitCannotServe;
+    } else {
+      std::cerr << "halvekmon: serving " << exporter.MetricsUrl() << " (Ctrl-C to stop)" << std::endl;
+      exporter.Serve(gInterrupted);
+      std::cerr << "halvekmon: stopped\n";
+    }
+  }
+  // A part still inside the library cannot be waited for: the process ends
+  // without unwinding.
+  if (!reading.AllIdle()) {
+    std::cerr.flush();
+    std::_Exit(exitStatus);
+  }
+  return exitStatus;
+}
+
+}  // namespace halvekmon

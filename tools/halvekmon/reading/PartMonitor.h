@@ -1,0 +1,52 @@
+// Reads every part at the same time, one thread per part, so that a slow or
+// failing part holds up no other. Each thread keeps its part's session open
+// from one refresh to the next and closes it when the monitor ends.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/halvekmon/reading/Snapshot.h"
+
+namespace halvekmon {
+
+struct tPartRequest {
+  std::string resource;
+  uint32_t openOptions = 0;
+  bool named = false;  // given on the command line
+};
+
+class tPartMonitor {
+ public:
+  explicit tPartMonitor(const std::vector<tPartRequest>& requests);
+  ~tPartMonitor();
+  tPartMonitor(const tPartMonitor&) = delete;
+  tPartMonitor& operator=(const tPartMonitor&) = delete;
+
+  // Reads every part once more and returns the parts in the order they were
+  // asked for. A part that has not answered within `timeout` (or when
+  // `interrupted` is set) is returned as not answered; its thread carries on.
+  std::vector<tPart> Refresh(std::chrono::milliseconds timeout, const std::atomic<bool>& interrupted);
+
+  // True when no part's thread is inside the library any more, so that the
+  // monitor can end in order.
+  bool AllIdle() const;
+
+ private:
+  struct tWorker;
+  void Work(tWorker& worker);
+
+  mutable std::mutex mutex_;
+  std::condition_variable workToDo_;
+  std::condition_variable workDone_;
+  uint64_t cycle_ = 0;
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<tWorker>> workers_;
+};
+
+}  // namespace halvekmon

@@ -1,0 +1,49 @@
+// One session of the library on one part, read through the public C
+// interface only. A session is opened, read and closed on one thread: the
+// controller answers its operating-system data only on the thread that
+// opened it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "tools/halvekmon/reading/Snapshot.h"
+
+namespace halvekmon {
+
+class tPartSession {
+ public:
+  tPartSession(std::string resource, uint32_t openOptions);
+  ~tPartSession();
+  tPartSession(const tPartSession&) = delete;
+  tPartSession& operator=(const tPartSession&) = delete;
+
+  // Opens the session; the library's status code.
+  int32_t Open();
+  bool IsOpen() const { return handle_ != 0; }
+  // Closes the session, so that the next Open starts afresh.
+  void Close();
+  uint32_t Handle() const { return handle_; }
+
+  // Reads what the open part is: its device type and management.
+  void Identify(tPart& part);
+
+  // Reads every attribute and reading of the open part into `part`.
+  void Read(tPart& part);
+
+ private:
+  void ReadController(tPart& part);
+  void ReadChassis(tPart& part);
+  void PrimeLoad();
+  void ReadLoads(tPart& part, uint32_t processorCount);
+
+  std::string resource_;
+  uint32_t openOptions_;
+  uint32_t handle_ = 0;
+  eManagement management_ = eManagement::kUnknown;
+  bool loadPrimed_ = false;
+  std::chrono::steady_clock::time_point loadPrimedAt_{};
+};
+
+}  // namespace halvekmon
