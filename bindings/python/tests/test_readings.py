@@ -69,7 +69,7 @@ def test_each_kind_has_its_own_fields_and_unit(steady):
     assert exhaust.location is SensorLocation.EXHAUST
     fan, = [r for r in readings if r.name == "Fan 3"]
     assert isinstance(fan, FanReading) and fan.unit == "rpm" and isinstance(fan.value, int)
-    assert (fan.fan_status, fan.setting) == (1, 0)
+    assert fan.fan_status == 1 and fan.setting is qxhalvek.FanSetting.AUTO
     assert all(r.code == 0 for r in readings)
     module_fan = read("PXI3Slot9")[-1]
     assert module_fan.setpoint_percent is None  # a monitor module has no setpoint
