@@ -35,8 +35,9 @@ _LISTED_KINDS = (PartKind.CHASSIS, PartKind.PERIPHERAL_MODULE, PartKind.CONTROLL
 
 _BUFFER_TOO_SMALL = -313032  # the needed count or size was written back
 _RESOURCE_NAME = 274  # the component's resource name, a string
-# A library that keeps asking for a bigger buffer is given up on after this
-# many rounds.
+# A buffer too small is asked again with the count or size the library
+# last reported; a library that keeps asking is given up on after this many
+# rounds.
 _MOST_ROUNDS = 8
 _FIRST_COUNT = 16
 _FIRST_SIZE = 256
@@ -111,7 +112,7 @@ class _ConfigurationSession:
             handles = (ctypes.c_uint64 * max(count, 1))()
             available = ctypes.c_uint32(count)
             result = self._get_component_list(self._session, kind, handles, ctypes.byref(available))
-            if result == _BUFFER_TOO_SMALL and available.value > count:
+            if result == _BUFFER_TOO_SMALL:
                 self._clear_status(self._session)
                 count = available.value
                 continue
@@ -126,7 +127,7 @@ class _ConfigurationSession:
             buffer = ctypes.create_string_buffer(size)
             needed = ctypes.c_uint32(size)
             result = self._get_attribute(self._session, component, _RESOURCE_NAME, buffer, ctypes.byref(needed))
-            if result == _BUFFER_TOO_SMALL and needed.value > size:
+            if result == _BUFFER_TOO_SMALL:
                 self._clear_status(self._session)
                 size = needed.value
                 continue
