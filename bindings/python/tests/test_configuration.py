@@ -9,9 +9,8 @@ import sys
 import pytest
 
 import qxhalvek
-from models import SOURCE_DIR
+from models import SOURCE_DIR, halvekmon
 from qxhalvek import ConfiguredPart, PartKind, QxHalvekError
-from test_readings import HALVEKMON
 
 CHASSIS, MODULE, CONTROLLER = PartKind.CHASSIS, PartKind.PERIPHERAL_MODULE, PartKind.CONTROLLER
 DEMO_PARTS = [("PXIChassis1", CHASSIS), ("PXIChassis2", CHASSIS), ("PXIChassis3", CHASSIS), ("PXI3Slot9", MODULE),
@@ -25,7 +24,7 @@ def test_the_demo_systems_parts_with_their_kinds(steady):
 
 
 def test_halvekmon_lists_the_same_parts(system, steady):
-    run = subprocess.run([HALVEKMON, "--format", "json"], capture_output=True, text=True, timeout=120,
+    run = subprocess.run([halvekmon(), "--format", "json"], capture_output=True, text=True, timeout=120,
                          env=dict(os.environ, QXSIM_SYSTEM=str(system.path)))
     shown = [part["resource"] for part in json.loads(run.stdout)["parts"]]
     # halvekmon shows the controller as LOCALHOST, first.

@@ -4,7 +4,7 @@ import ctypes
 import warnings
 import weakref
 from types import TracebackType
-from typing import Callable, Iterator, Optional, Tuple, Type, Union
+from typing import Iterator, Optional, Tuple, Type, Union
 
 from qxhalvek import _calls, _library, _vendor, configuration
 from qxhalvek.constants import Attribute, DeviceType, Status
@@ -35,10 +35,6 @@ def _carried(attribute: object, index: object) -> Tuple[int, Optional[int]]:
     """attribute and index as the C interface carries them; TypeError or InvalidArgument when they cannot be."""
     checked_index = None if index is None else _calls.unsigned(index, U32_MAX, "index")
     return _calls.unsigned(attribute, U32_MAX, "attribute"), checked_index
-
-
-def _close_handle(close: Callable[[int], int], handle: int) -> None:
-    close(handle)
 
 
 class Session:
@@ -85,7 +81,7 @@ class Session:
         # closed with the object, also when a warning made an error below
         # ends this open.
         self._handle = handle.value
-        self._closer = weakref.finalize(self, _close_handle, library.QxHalvek_CloseSession, handle.value)
+        self._closer = weakref.finalize(self, library.QxHalvek_CloseSession, handle.value)
         _calls.check(code, None, detail, stacklevel=3)
 
     def _open_error(self, code: int, detail: str) -> QxHalvekError:
