@@ -8,7 +8,7 @@ controllers, each in the library's order, by resource name.
 
 import ctypes
 import enum
-from typing import Any, Callable, List, NamedTuple, NoReturn, Optional, Sequence
+from typing import Any, Callable, List, NamedTuple, NoReturn, Optional, Sequence, Tuple
 
 from qxhalvek import _vendor
 from qxhalvek._library import TEXT_ENCODING
@@ -106,35 +106,37 @@ class _ConfigurationSession:
         self._clear_status(self._session)
         raise QxHalvekError(result, f"{_library_text()} {what}")
 
-    def components(self, kind: PartKind) -> Sequence[int]:
-        count = _FIRST_COUNT
+    def _fill(self, first: int, make: Callable[[int], Any], call: Callable[[Any, Any], int], fails: str,
+              grows: str) -> Tuple[Any, int]:
+        """(buffer, count filled) of a call that says how big its buffer must be: a buffer too small
+        is made again with the count or size the library last reported."""
+        size = first
         for _ in range(_MOST_ROUNDS):
-            handles = (ctypes.c_uint64 * max(count, 1))()
-            available = ctypes.c_uint32(count)
-            result = self._get_component_list(self._session, kind, handles, ctypes.byref(available))
+            buffer = make(size)
+            written = ctypes.c_uint32(size)
+            result = call(buffer, ctypes.byref(written))
             if result == _BUFFER_TOO_SMALL:
                 self._clear_status(self._session)
-                count = available.value
+                size = written.value
                 continue
             if result != 0:
-                self._fail(result, f"cannot list the configured parts of kind {kind.name}")
-            return handles[:min(available.value, count)]
-        raise QxHalvekError(_BUFFER_TOO_SMALL, f"{_library_text()} keeps asking for a bigger list")
+                self._fail(result, fails)
+            return buffer, min(written.value, size)
+        raise QxHalvekError(_BUFFER_TOO_SMALL, f"{_library_text()} keeps asking for a bigger {grows}")
+
+    def components(self, kind: PartKind) -> Sequence[int]:
+        handles, count = self._fill(
+            _FIRST_COUNT, lambda count: (ctypes.c_uint64 * max(count, 1))(),
+            lambda handles, count: self._get_component_list(self._session, kind, handles, count),
+            f"cannot list the configured parts of kind {kind.name}", "list")
+        return handles[:count]  # type: ignore[no-any-return]
 
     def resource_name(self, component: int) -> str:
-        size = _FIRST_SIZE
-        for _ in range(_MOST_ROUNDS):
-            buffer = ctypes.create_string_buffer(size)
-            needed = ctypes.c_uint32(size)
-            result = self._get_attribute(self._session, component, _RESOURCE_NAME, buffer, ctypes.byref(needed))
-            if result == _BUFFER_TOO_SMALL:
-                self._clear_status(self._session)
-                size = needed.value
-                continue
-            if result != 0:
-                self._fail(result, f"cannot read the resource name of component 0x{component:X}")
-            return buffer.raw.split(b"\0", 1)[0].decode(TEXT_ENCODING, "replace")
-        raise QxHalvekError(_BUFFER_TOO_SMALL, f"{_library_text()} keeps asking for a bigger buffer")
+        buffer, size = self._fill(
+            _FIRST_SIZE, ctypes.create_string_buffer,
+            lambda buffer, size: self._get_attribute(self._session, component, _RESOURCE_NAME, buffer, size),
+            f"cannot read the resource name of component 0x{component:X}", "buffer")
+        return buffer.raw[:size].split(b"\0", 1)[0].decode(TEXT_ENCODING, "replace")  # type: ignore[no-any-return]
 
 
 def parts() -> List[ConfiguredPart]:
