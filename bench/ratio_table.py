@@ -169,6 +169,16 @@ def churn_rows(table):
                       [value * 1e6 for value in table.series(name)], None, " µs")
 
 
+def python_rows(table):
+    """The Python package's Session.get_d64 against the C call of the same reading (python_reading.py)."""
+    readings = sorted(name.split("/", 1)[1] for name in table.runs if name.startswith("PythonGetD64/"))
+    if not readings:
+        table.note("Python Session.get_d64 vs the C call", "≤ 1.3×", "not measured")
+    for reading in readings:
+        table.ratio(f"Python Session.get_d64 vs the C call: {reading}", "≤ 1.3×", f"PythonGetD64/{reading}",
+                    f"CGetD64/{reading}", ("<=", 1.3))
+
+
 def main():
     folder = sys.argv[1]
     figures = {}
@@ -182,6 +192,7 @@ def main():
     thread_rows(table)
     database_rows(table, figures)
     churn_rows(table)
+    python_rows(table)
     table.print()
 
 
