@@ -173,8 +173,11 @@ class tOpenFile {
 
 std::string SystemError() { return std::generic_category().message(errno); }
 
+// A file to change is never reached through a symbolic link: one placed at
+// its name by someone else (the folder may be shared) must not send the
+// write to a file of their choosing.
 tOpenFile Open(const std::filesystem::path& path, bool forChange) {
-  const int flags = forChange ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  const int flags = forChange ? O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW : O_RDONLY | O_CLOEXEC;
   return tOpenFile(open(path.c_str(), flags, 0666));
 }
 

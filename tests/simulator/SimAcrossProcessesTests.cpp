@@ -95,6 +95,22 @@ TEST(FanWriteWithoutStateFile, LastsForItsProcessAndSaysSo) {
   EXPECT_EQ(FanOf(LookAtTheNetworkChassis(), "Fan 2").at("setpoint_percent").at("value"), 50);
 }
 
+#ifndef _WIN32
+// A symbolic link at the state file's name, put there by someone else, does
+// not send the write to the file it names.
+TEST(FanWriteWithoutStateFile, NeverWritesThroughALinkAtTheStateFilesName) {
+  SimulatedSystem system(SteadyModel());
+  TemporaryFolder elsewhere;
+  const std::string target = elsewhere.File("someone-elses-file");
+  WriteTextFile(target, "theirs\n");
+  std::filesystem::create_symlink(target, system.ModelPath() + ".state");
+  const tToolRun set = RunHalvekmon({"--set", "10.1.2.3", "fan", "2", "percent", "70"});
+  EXPECT_EQ(set.exitStatus, 0) << set.err;
+  EXPECT_NE(set.err.find("qxsim: cannot keep the fan writes in"), std::string::npos) << set.err;
+  EXPECT_EQ(ReadWholeFile(target), "theirs\n");
+}
+#endif
+
 // Reads one attribute of a simulated controller at a run of indexes, through
 // the controller library stand-in.
 std::vector<uint32_t> ReadThroughTheStandIn(const char* address, uint32_t attribute, uint32_t count) {
