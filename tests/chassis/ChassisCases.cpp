@@ -30,8 +30,9 @@ std::vector<tModelCase> Table() {
       {C | S, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS)},
       {M, GetU32(QXHALVEK_ATTR_DEVICE_TYPE, 0, QXHALVEK_SUCCESS, QXHALVEK_DEVICE_TYPE_MONITOR_MODULE)},
 
-      // ---- Names: a Cypress chassis and a module form them, counting from 1, for any index; a Stellaris
-      // chassis's come from its controller, the index passed on unchecked, a long one whole ----------
+      // ---- Names: a Cypress chassis forms them, counting from 1, for any index, and so does a module
+      // for its sensors and fans (its rails are named by the module); a Stellaris chassis's come from
+      // its controller, the index passed on unchecked, a long one whole ------------------------------
       {C, GetSTR(QXHALVEK_ATTR_RAIL_NAME, 0, QXHALVEK_SUCCESS, "Volt 1")},
       {C, GetSTR(QXHALVEK_ATTR_SENSOR_NAME, 99, QXHALVEK_SUCCESS, "Temp 100")},
       {C, GetSTR(QXHALVEK_ATTR_FAN_NAME, 2, QXHALVEK_SUCCESS, "Fan 3")},
