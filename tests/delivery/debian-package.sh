@@ -56,6 +56,17 @@ done
 [ "$(grep -c '^usr/lib/debug/\.build-id/.*\.debug$' "$work/qxhalvek-dbg.contents")" -eq 2 ] ||
   fail "qxhalvek-dbg does not hold exactly the two debug files: $(cat "$work/qxhalvek-dbg.contents")"
 
+# The man page's FILES are the installed paths: each one the packages ship,
+# or the registry file that the library reads by default and the site writes.
+if [ -f "$source/tools/halvekmon/halvekmon.1" ]; then
+  files=$(awk '/^\.SH/ { in_files = $2 == "FILES" } in_files && tag && sub(/^\.I /, "") { gsub(/\\-/, "-"); print }
+               { tag = /^\.TP/ }' "$source/tools/halvekmon/halvekmon.1")
+  [ -n "$files" ] || fail "the man page names no FILES"
+  for path in $files; do
+    [ -e "$root$path" ] || [ "$path" = /etc/qxhalvek/registry.reg ] || fail "the man page's FILES names $path, which no package installs"
+  done
+fi
+
 depends() { dpkg-deb -f "$work/${1}_${version}_$arch.deb" Depends; }
 [[ "$(depends "libqxhalvek$major")" == *libc6* && "$(depends "libqxhalvek$major")" == *libstdc++6* ]] ||
   fail "the library's dependencies are not from dpkg-shlibdeps: '$(depends "libqxhalvek$major")'"
