@@ -184,7 +184,8 @@ def exporter_rows(table):
     table.ratio("Exporter vs node-exporter: median scrape latency (demo)", "≤ 1.0×", demo, node, ("<=", 1.0))
     table.ratio(f"Exporter CPU per series: 100 Cypress chassis ({series(hundred)}) vs the demo", "≤ 1.2×", hundred,
                 demo, ("<=", 1.2), what="cpu_per_series")
-    for name, label in ((demo, "halvekmon, demo"), (node, "node-exporter"), (hundred, "halvekmon, 100 Cypress chassis")):
+    labels = ((demo, "halvekmon, demo"), (node, "node-exporter"), (hundred, "halvekmon, 100 Cypress chassis"))
+    for name, label in labels:
         runs = table.runs.get(name)
         if not runs:
             table.note(f"Scrape of {label}", "(for information)", "not measured")
