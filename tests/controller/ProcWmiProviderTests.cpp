@@ -113,6 +113,35 @@ TEST_F(ProcProvider, ProcessorPropertiesComeFromTheFirstProcessorOfCpuInfo) {
   EXPECT_EQ(Read("Win32_Processor", 1, "Name", &second), tWmiOutcome::kNoInstance);
 }
 
+// The first block is read to its end however it lies in the file: longer
+// than one read, after blank lines, or without a blank line to end it.
+TEST_F(ProcProvider, TheFirstProcessorsBlockIsTakenWholeWhateverItsLength) {
+  const std::string longFlags = "flags\t\t: " + std::string(9000, 'f') + "\n";
+  const std::string firstBlock = "processor\t: 0\nvendor_id\t: GenuineTest\n" + longFlags +
+                                 "model name\t: Long CPU\n" + longFlags + "cpu MHz\t\t: 3100.5\n";
+  const std::string secondBlock = "processor\t: 1\nvendor_id\t: Second\nmodel name\t: Second\ncpu MHz\t\t: 800\n";
+  const struct {
+    const char* name;
+    std::string content;
+    const char *model, *maker;  // "" where the block has none
+    uint64_t megahertz;
+  } cases[] = {
+      {"longer than a read, then another block", firstBlock + "\n" + secondBlock, "Long CPU", "GenuineTest", 3101},
+      {"after blank lines", "\n \t\r\n\n" + firstBlock + " \r\n" + secondBlock, "Long CPU", "GenuineTest", 3101},
+      {"the whole file", firstBlock, "Long CPU", "GenuineTest", 3101},
+      {"a line without a colon inside", "processor\t: 0\nbugs\nvendor_id\t: Maker\n\nmodel name\t: Next\n", "",
+       "Maker", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    provider_.reset();
+    qxtest::WriteTextFile(root_.Path() + "/proc/cpuinfo", c.content);
+    EXPECT_EQ(Property("Win32_Processor", 0, "Name").text, c.model);
+    EXPECT_EQ(Property("Win32_Processor", 0, "Manufacturer").text, c.maker);
+    EXPECT_EQ(Property("Win32_Processor", 0, "CurrentClockSpeed").unsignedValue, c.megahertz);
+  }
+}
+
 TEST_F(ProcProvider, MemorySizesAreKilobyteStringsWithMemFreeStandingInForMemAvailable) {
   EXPECT_EQ(Property("Win32_OperatingSystem", 0, "TotalVisibleMemorySize").text, "8000000");
   EXPECT_EQ(Property("Win32_OperatingSystem", 0, "FreePhysicalMemory").text, "3000000");

@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -78,9 +79,10 @@ class tOpenFile {
   int descriptor_;
 };
 
-// Plain reads up to the end of the file: a read that fails part way fails
-// the whole, so a text cut short is never taken for the file.
-tFileRead ReadWholeFile(const std::string& path, std::string& content) {
+// Plain reads up to the end of the file, or until `enough` says that the
+// text read so far holds all that is wanted of it: a read that fails before
+// then fails the whole, so a text cut short is never taken for the file.
+tFileRead ReadFile(const std::string& path, std::string& content, bool (*enough)(const std::string& text)) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
     if (errno == ENOMEM) throw std::bad_alloc();
@@ -94,6 +96,7 @@ tFileRead ReadWholeFile(const std::string& path, std::string& content) {
     if (got == 0) return tFileRead::kRead;
     if (got > 0) {
       content.append(block, static_cast<size_t>(got));
+      if (enough != nullptr && enough(content)) return tFileRead::kRead;
     } else if (errno == ENOMEM) {
       throw std::bad_alloc();
     } else if (errno != EINTR) {
@@ -101,6 +104,8 @@ tFileRead ReadWholeFile(const std::string& path, std::string& content) {
     }
   }
 }
+
+tFileRead ReadWholeFile(const std::string& path, std::string& content) { return ReadFile(path, content, nullptr); }
 
 // Split without streams, which would swallow a failed allocation and stop
 // early as if the text ended there.
@@ -205,9 +210,32 @@ struct tFirstProcessor {
   }
 };
 
+bool IsBlankLine(const std::string& text, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r') return false;
+  }
+  return true;
+}
+
+// Whether the whole lines of text hold the first processor's block to its
+// end: a blank line after at least one "key: value" line. The kernel writes
+// /proc/cpuinfo as it is read, processor by processor, so that a reading that
+// stops there spares it the text of all the other processors.
+bool HoldsFirstProcessor(const std::string& text) {
+  bool haveField = false;
+  for (size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    if (IsBlankLine(text, begin, end)) {
+      if (haveField) return true;
+    } else if (std::memchr(text.data() + begin, ':', end - begin) != nullptr) {
+      haveField = true;
+    }
+  }
+  return false;
+}
+
 bool ReadFirstProcessor(const std::string& path, tFirstProcessor& processor) {
   std::string content;
-  if (ReadWholeFile(path, content) != tFileRead::kRead) return false;
+  if (ReadFile(path, content, HoldsFirstProcessor) != tFileRead::kRead) return false;
   for (const std::string& line : Lines(content)) {
     if (Trim(line).empty()) {
       if (!processor.fields.empty()) break;
