@@ -150,25 +150,6 @@ def session_rows(table):
               " MB")
 
 
-def churn_rows(table):
-    """Reads beside threads that open and close other sessions (the session
-    table's locking): each churning case against the same case without
-    churners, time per read."""
-    churn = sorted(name for name in table.runs if "Churn" in name and "churners:0" not in name)
-    if not churn:
-        table.note("Reads beside open/close churn vs without", "(for information)",
-                   "not measured (no churn benchmark built)")
-        return
-    for name in churn:
-        quiet = re.sub(r"churners:\d+", "churners:0", name)
-        if quiet != name and quiet in table.runs:
-            case = re.sub(r"/(min_time:[^/]*|real_time)", "", name)  # the run's settings are no part of the case
-            table.ratio(f"Reads beside open/close churn vs without ({case})", "(for information)", name, quiet, None)
-        else:
-            table.add(f"Reads beside open/close churn ({name})", "(for information)",
-                      [value * 1e6 for value in table.series(name)], None, " µs")
-
-
 def exporter_rows(table):
     """The exporter scraped over a kept-alive connection (exporter_scrapes.py):
     against node-exporter on the demo system, and at 100 Cypress chassis
@@ -191,14 +172,33 @@ def exporter_rows(table):
             table.note(f"Scrape of {label}", "(for information)", "not measured")
             continue
 
-        def median(what):
-            return statistics.median(run[what] for run in runs)
-
+        median = {what: statistics.median(run[what] for run in runs)
+                  for what in ("cpu_per_scrape", "cpu_per_series", "real_time", "read_calls_per_scrape",
+                               "bytes_read_per_scrape")}
         table.note(f"Scrape of {label}", "(for information)",
-                   f"CPU {median('cpu_per_scrape') * 1e3:.3g} ms, {median('cpu_per_series') * 1e6:.3g} µs per series; "
-                   f"latency {median('real_time'):.3g} ms; {median('read_calls_per_scrape'):.3g} read calls, "
-                   f"{median('bytes_read_per_scrape') / 1e3:.3g} KB read; {runs[0]['bytes'] / 1e3:.3g} KB answer "
+                   f"CPU {median['cpu_per_scrape'] * 1e3:.3g} ms, {median['cpu_per_series'] * 1e6:.3g} µs per series; "
+                   f"latency {median['real_time']:.3g} ms; {median['read_calls_per_scrape']:.3g} read calls, "
+                   f"{median['bytes_read_per_scrape'] / 1e3:.3g} KB read; {runs[0]['bytes'] / 1e3:.3g} KB answer "
                    f"(n={len(runs)})")
+
+
+def churn_rows(table):
+    """Reads beside threads that open and close other sessions (the session
+    table's locking): each churning case against the same case without
+    churners, time per read."""
+    churn = sorted(name for name in table.runs if "Churn" in name and "churners:0" not in name)
+    if not churn:
+        table.note("Reads beside open/close churn vs without", "(for information)",
+                   "not measured (no churn benchmark built)")
+        return
+    for name in churn:
+        quiet = re.sub(r"churners:\d+", "churners:0", name)
+        if quiet != name and quiet in table.runs:
+            case = re.sub(r"/(min_time:[^/]*|real_time)", "", name)  # the run's settings are no part of the case
+            table.ratio(f"Reads beside open/close churn vs without ({case})", "(for information)", name, quiet, None)
+        else:
+            table.add(f"Reads beside open/close churn ({name})", "(for information)",
+                      [value * 1e6 for value in table.series(name)], None, " µs")
 
 
 def main():
@@ -213,8 +213,8 @@ def main():
     session_rows(table)
     thread_rows(table)
     database_rows(table, figures)
-    churn_rows(table)
     exporter_rows(table)
+    churn_rows(table)
     table.print()
 
 
