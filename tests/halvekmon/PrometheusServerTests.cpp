@@ -113,6 +113,13 @@ class tPrometheus {
     return Api("/api/v1/query?query=" + UrlEncoded(expression)).value("data", json::object()).value("result", json::array());
   }
 
+  // Every series matching `selector` that has a sample since `start` (Unix
+  // seconds), each as its labels.
+  json Series(const std::string& selector, double start) {
+    return Api("/api/v1/series?match[]=" + UrlEncoded(selector) + "&start=" + std::to_string(start))
+        .value("data", json::array());
+  }
+
   json Alerts() { return Api("/api/v1/alerts").value("data", json::object()).value("alerts", json::array()); }
 
  private:
@@ -151,11 +158,12 @@ std::map<std::string, std::string> Values(const json& result) {
   return values;
 }
 
-// resource → the sensor names of the series of a result.
+// resource → the sensor names of the series of a result (or of a list of
+// series, each its labels).
 std::map<std::string, std::set<std::string>> SensorNames(const json& result) {
   std::map<std::string, std::set<std::string>> names;
   for (const json& series : result) {
-    const json& metric = series.at("metric");
+    const json& metric = series.contains("metric") ? series.at("metric") : series;
     names[metric.value("resource", "")].insert(metric.value("sensor", ""));
   }
   return names;
@@ -274,6 +282,7 @@ TEST(PrometheusServer, ALostPartIsDownWithinTwoScrapesAndUpAgainWithItsOwnSeries
     return Resources(result) == parts;
   })) << result.dump() << prometheus.Server().Err();
   const auto namesBefore = SensorNames(prometheus.Query(namedSeries));
+  const double started = UnixSecondsNow() - 60;
 
   for (const tFault& fault : kFaults) {
     SCOPED_TRACE(fault.name);
@@ -311,7 +320,7 @@ TEST(PrometheusServer, ALostPartIsDownWithinTwoScrapesAndUpAgainWithItsOwnSeries
   }
 
   // Every sensor name stored in the whole run is one its part had.
-  result = prometheus.Query("group by (resource, sensor) (count_over_time({__name__=~\"halvek_.+\",sensor!=\"\"}[1h]))");
+  result = prometheus.Series("{__name__=~\"halvek_.+\",sensor!=\"\"}", started);
   EXPECT_EQ(SensorNames(result), namesBefore) << result.dump();
 
   prometheus.Server().Interrupt();
