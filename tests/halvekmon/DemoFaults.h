@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <ostream>
 #include <nlohmann/json.hpp>
 
 #include "tests/halvekmon/ToolProcess.h"
@@ -51,6 +52,9 @@ struct tFault {
   void (*apply)(nlohmann::json& model);
   int code;  // what the part (or the listing) is down with
 };
+
+// Test names and messages show the fault by its name.
+inline void PrintTo(const tFault& fault, std::ostream* out) { *out << fault.name; }
 
 inline const tFault kFaults[] = {
     {"StellarisControllerRemoved", "PXIChassis2", RemoveStellarisController, -319006},

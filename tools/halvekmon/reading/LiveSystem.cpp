@@ -92,7 +92,9 @@ tSnapshot tLiveSystem::Pass(std::chrono::milliseconds timeout, const std::atomic
 }
 
 bool tLiveSystem::AllIdle() const {
-  return monitor_->AllIdle() && (listingJob_ == nullptr || listingJob_->Done());
+  // A pass still going is not idle.
+  std::unique_lock<std::mutex> passing(passing_, std::try_to_lock);
+  return passing.owns_lock() && monitor_->AllIdle() && (listingJob_ == nullptr || listingJob_->Done());
 }
 
 }  // namespace halvekmon

@@ -49,7 +49,7 @@ class tLiveSystem {
   const uint32_t openOptions_;
   std::ostream* log_;
   std::string libraryVersion_;
-  std::mutex passing_;  // one pass at a time
+  mutable std::mutex passing_;  // one pass at a time
   tListing listing_;
   tResourceCatalog catalog_;
   std::vector<tPartRequest> requests_;
