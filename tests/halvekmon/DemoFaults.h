@@ -38,7 +38,9 @@ inline void FailEverySmBusRead(nlohmann::json& model) {
   FailEvery(model, {"QXSMBusReadByte", "QXSMBusReadWord", "QXSMBusReadBlock", "QXSMBusReceiveByte"}, -4711);
 }
 
-inline void FailConfigurationListing(nlohmann::json& model) { FailEvery(model, {"QxPxiCfgApi_GetComponentList"}, -1074); }
+inline void FailConfigurationListing(nlohmann::json& model) {
+  FailEvery(model, {"QxPxiCfgApi_GetComponentList"}, -1074);
+}
 
 // The Stellaris chassis's intake temperature alone says its device is
 // removed: that one code is enough, though every other reading answers.

@@ -72,7 +72,9 @@ std::string ValueOf(const std::vector<tSample>& samples, const std::string& fami
   for (const tSample& sample : samples) {
     if (sample.family != family) continue;
     bool matches = true;
-    for (const auto& [name, value] : labels) matches = matches && sample.labels.count(name) && sample.labels.at(name) == value;
+    for (const auto& [name, value] : labels) {
+      matches = matches && sample.labels.count(name) && sample.labels.at(name) == value;
+    }
     if (matches) return sample.value;
   }
   return "";
@@ -141,7 +143,8 @@ class LiveSystemTest : public ::testing::Test {
   void SetUp() override {
     UseRegistryText(folder_.File("demo.reg"), ResourceManagerKeyText(FixturePath("../../sim/demo/descriptions")));
     system_ = std::make_unique<SimulatedSystem>(DemoModel().dump());
-    exporter_ = std::make_unique<tBackgroundProcess>(HalvekmonPath(), std::vector<std::string>{"--listen", "127.0.0.1:0"});
+    exporter_ =
+        std::make_unique<tBackgroundProcess>(HalvekmonPath(), std::vector<std::string>{"--listen", "127.0.0.1:0"});
     watch_ = std::make_unique<tBackgroundProcess>(HalvekmonPath(),
                                                   std::vector<std::string>{"--format", "json", "--watch", "0.2"});
     ASSERT_TRUE(exporter_->WaitForError("halvekmon: serving http://", kBound)) << exporter_->Err();
@@ -216,7 +219,9 @@ TEST_P(LiveFaultTest, TheLostPartIsDownWithinTwoPassesAndUpAgainWithItsOwnNames)
     othersUp.erase(lost);
     EXPECT_EQ(othersUp, othersBefore) << "scrape " << scrape;
     for (const auto& [resource, sensors] : SensorNames(samples)) {
-      for (const std::string& sensor : sensors) EXPECT_EQ(sensorsBefore.at(resource).count(sensor), 1u) << resource << "/" << sensor;
+      for (const std::string& sensor : sensors) {
+        EXPECT_EQ(sensorsBefore.at(resource).count(sensor), 1u) << resource << "/" << sensor;
+      }
     }
   }
   EXPECT_TRUE(down) << "not down within two scrapes";
@@ -240,7 +245,9 @@ TEST_P(LiveFaultTest, TheLostPartIsDownWithinTwoPassesAndUpAgainWithItsOwnNames)
     EXPECT_THAT(part.at("text").get<std::string>(), ::testing::Not(::testing::IsEmpty()));
     EXPECT_TRUE(part.at("readings").empty()) << part.dump();
   }
-  for (const auto& [resource, names] : ReadingNames(*downLook)) EXPECT_EQ(names, readingsBefore.at(resource)) << resource;
+  for (const auto& [resource, names] : ReadingNames(*downLook)) {
+    EXPECT_EQ(names, readingsBefore.at(resource)) << resource;
+  }
 
   // Mended: up again with its own names, in both, without a restart.
   const double mended = ChangeModel(DemoModel());

@@ -40,12 +40,14 @@ std::set<std::string> SensorLabels(const std::string& exposition) {
 // code and its library, and nothing was read.
 TEST(PartState, APartWhoseReadingsAllFailIsDownInEveryFormat) {
   json model = SteadyModel();
-  for (const char* entryPoint : {"QxCmcApi_GetAttributeString", "QxCmcApi_GetAttributeD64", "QxCmcApi_GetAttributeU32"}) {
+  for (const char* entryPoint :
+       {"QxCmcApi_GetAttributeString", "QxCmcApi_GetAttributeD64", "QxCmcApi_GetAttributeU32"}) {
     model["faults"][entryPoint] = {{{"result", -4711}}};
   }
   SimulatedSystem system(model.dump());
   const std::string why =
-      "none of its readings could be read: error reported by the chassis management controller library qxcmcapi (-4711)";
+      "none of its readings could be read: error reported by the chassis management controller library qxcmcapi "
+      "(-4711)";
 
   const tToolRun table = RunHalvekmon(kNetworkChassis);
   EXPECT_EQ(table.exitStatus, 3);

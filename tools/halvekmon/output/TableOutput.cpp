@@ -151,7 +151,9 @@ tRow ReadingRow(const tReading& reading, bool controller) {
     row.status = VerdictText(verdict);
   }
   if (reading.value.code > 0) row.status += (row.status.empty() ? "" : ", ") + DescribeStatus(reading.value.code);
-  if (reading.nameFailure) row.status += (row.status.empty() ? "" : "; ") + ("name " + Unreadable(*reading.nameFailure));
+  if (reading.nameFailure) {
+    row.status += (row.status.empty() ? "" : "; ") + ("name " + Unreadable(*reading.nameFailure));
+  }
   return row;
 }
 

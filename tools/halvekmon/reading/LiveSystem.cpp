@@ -52,7 +52,8 @@ void tLiveSystem::TakeListingResult(std::chrono::steady_clock::time_point deadli
   std::unique_lock<std::mutex> lock(job.mutex);
   // Waits in short steps so that an interrupt ends the wait soon.
   while (!job.done && !interrupted && std::chrono::steady_clock::now() < deadline) {
-    job.finished.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+    job.finished.wait_until(lock,
+                            std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
   }
   if (!job.done) {
     // Still listing: the next pass waits for this same listing.

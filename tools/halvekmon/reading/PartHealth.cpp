@@ -74,7 +74,9 @@ std::optional<tLoss> LossOf(const tPart& part) {
   std::optional<tLoss> firstFailure;
   for (const tReading& reading : part.readings) {
     if (reading.value.Ok()) return std::nullopt;
-    if (!firstFailure && Failed(reading.value)) firstFailure = tLoss{reading.value.code, reading.value.source, kNothingRead};
+    if (!firstFailure && Failed(reading.value)) {
+      firstFailure = tLoss{reading.value.code, reading.value.source, kNothingRead};
+    }
   }
   if (!firstFailure && !part.groupFailures.empty()) {
     const tGroupFailure& failure = part.groupFailures.front();

@@ -38,7 +38,10 @@ tAttribute NumberAttribute(const char* key, const char* label, const char* unit,
   return attribute;
 }
 
-std::string StandInName(eGroup group, uint32_t index) { return std::string(GroupKey(group)) + " " + std::to_string(index + 1); }
+// "rail 2" for the second rail, which has no name of its own.
+std::string StandInName(eGroup group, uint32_t index) {
+  return std::string(GroupKey(group)) + " " + std::to_string(index + 1);
+}
 
 // The item count of a group, or nothing when the part has no such group or
 // the count cannot be read (then recorded as a group failure).
@@ -86,7 +89,8 @@ void tPartSession::Name(uint32_t nameAttribute, tReading& reading) {
     reading.nameFailure = name;
     return;
   }
-  reading.name = names_[key] = name.Ok() && !name.value->empty() ? *name.value : StandInName(reading.group, reading.index);
+  const bool named = name.Ok() && !name.value->empty();
+  reading.name = names_[key] = named ? *name.value : StandInName(reading.group, reading.index);
 }
 
 void tPartSession::ReadRails(tPart& part) {
