@@ -45,7 +45,7 @@ class StellarisReadings : public StellarisChassis, public testing::WithParamInte
 
 TEST_P(StellarisReadings, AnswerAsTheControllerSays) {
   const uint32_t handle = OpenOrFail(GetParam().name, GetParam().options);
-  for (const tCase& item : StellarisCases()) CheckCase(handle, item);
+  for (const tCase& item : CasesOf(kStellaris)) CheckCase(handle, item);
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndNetwork, StellarisReadings,
@@ -83,6 +83,7 @@ TEST_F(StellarisChassis, FanSetpointWritesTheRawValueForThePercentage) {
   CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 0, QXHALVEK_SUCCESS, 25));
   // Whole percentages read back as written.
   for (uint32_t percent : {0u, 1u, 29u, 33u, 57u, 99u, 100u}) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
     EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, percent),
               QXHALVEK_SUCCESS);
     CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, QXHALVEK_SUCCESS, percent));
