@@ -26,7 +26,9 @@ import pytest
 import yaml
 
 SYSTEMS = 20
-HOLD = "2s"  # every rule's `for:`, instead of minutes
+# Every hold time of the rules, `for:` and `keep_firing_for:`, is divided by
+# this, so that their proportions stay as shipped (a minute becomes 2 s).
+HOLD_DIVISOR = 30
 BOUND = 90.0  # seconds any one expected event may take on a loaded machine
 
 HALVEKMON = os.environ["QXHALVEK_HALVEKMON"]
@@ -52,6 +54,12 @@ def wait_for(what, condition, bound=BOUND):
         if time.monotonic() > deadline:
             pytest.fail(f"within {bound:.0f} s: {what}")
         time.sleep(0.25)
+
+
+def seconds(duration):
+    """A Prometheus duration of one unit ("1m", "15m", "2h") in seconds."""
+    value, unit = re.fullmatch(r"(\d+)([smh])", duration).groups()
+    return int(value) * {"s": 1, "m": 60, "h": 3600}[unit]
 
 
 def system_name(number):
@@ -235,7 +243,7 @@ class Lab:
             for rule in group["rules"]:
                 for hold in ("for", "keep_firing_for"):
                     if hold in rule:
-                        rule[hold] = HOLD
+                        rule[hold] = f"{seconds(rule[hold]) / HOLD_DIVISOR:g}s"
         path = os.path.join(self.folder, "halvek-alerts.yml")
         with open(path, "w") as f:
             yaml.safe_dump(rules, f)
