@@ -123,6 +123,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/prometheus/halvek-alerts.yml
               ${PROJECT_SOURCE_DIR}/contrib/prometheus/halvek-alerts.test.yml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT monitor)
+# The lab example: Prometheus finding the exporters through a targets folder,
+# and Alertmanager's routes and inhibitions.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/lab/prometheus.yml ${PROJECT_SOURCE_DIR}/contrib/lab/alertmanager.yml
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/lab COMPONENT monitor)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/contrib/lab/halvek-targets
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/lab COMPONENT monitor)
 # On Linux the systemd unit, in the prefix's unit folder (lib/systemd/system,
 # which systemd searches under /usr and /usr/local), and its settings file,
 # default/halvekmon in the settings folder; both name the install's own

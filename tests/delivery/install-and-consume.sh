@@ -21,7 +21,7 @@ expected=(include/qxhalvek.h "$libdir/libqxhalvek.so.$version" "$libdir/libqxhal
           "$libdir/pkgconfig/qxhalvek.pc" "$libdir/cmake/qxhalvek/qxhalvekConfig.cmake"
           "$libdir/cmake/qxhalvek/qxhalvekConfigVersion.cmake" "$libdir/cmake/qxhalvek/qxhalvekTargets.cmake"
           bin/halvekmon share/doc/qxhalvek/README.md share/doc/qxhalvek/examples/halvek-alerts.yml
-          share/doc/qxhalvek/examples/halvek-alerts.test.yml lib/systemd/system/halvekmon.service etc/default/halvekmon)
+          share/doc/qxhalvek/examples/halvek-alerts.test.yml share/doc/qxhalvek/examples/lab/alertmanager.yml lib/systemd/system/halvekmon.service etc/default/halvekmon)
 [ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(share/man/man1/halvekmon.1.gz)
 (cd "$prefix" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort) >"$work/installed"
 expect_files "the install" "$work/installed" "${expected[@]}"
