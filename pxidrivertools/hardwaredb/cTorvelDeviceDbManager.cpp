@@ -339,7 +339,7 @@ bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string
 }
 
 void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out,
-                                               tStatus& status) {
+                                               bool* outOfMemory, tStatus& status) {
   if (HoldsError(status)) return;
   const tKindEntry* entry = FindKind(kind);
   if (entry == nullptr) {
@@ -351,6 +351,7 @@ void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const tListedFile&
   record->LoadInFolder(file.folder, std::move(file.path), file.nameOffset, status);
   if (entry->check != nullptr && !HoldsError(status)) entry->check(*record, status);
   if (HoldsError(status)) {
+    *outOfMemory = status.code == QXHALVEK_ERROR_OUT_OF_MEMORY || record->LoadRanOutOfMemory();
     DeleteObject(record);
     return;
   }
@@ -397,9 +398,14 @@ void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const tListedFile& fi
                                             tStatus& status) {
   tStatus fileStatus = FreshStatus();
   iPxiDeviceIni* record = nullptr;
-  CreateDescription(kind, file, &record, fileStatus);
+  bool outOfMemory = false;
+  CreateDescription(kind, file, &record, &outOfMemory, fileStatus);
   if (record == nullptr) {
-    if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) MergeStatus(status, fileStatus);
+    if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) {
+      MergeStatus(status, fileStatus);
+    } else if (outOfMemory) {
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
+    }
     return;
   }
   try {

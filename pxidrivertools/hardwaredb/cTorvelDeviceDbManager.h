@@ -76,7 +76,10 @@ class cTorvelDeviceDbManager {
   void GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status);
   bool CheckFolderChanged(uint32_t kind, const std::string& folder, tStatus& status);
   void ForgetFolderStamp(uint32_t kind);
-  void CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out, tStatus& status);
+  // *outOfMemory tells whether a file that was not taken failed for lack of
+  // memory, which a file's own codes do not always say.
+  void CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out, bool* outOfMemory,
+                         tStatus& status);
 
   void ScanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);
   void AddDescription(uint32_t kind, const tListedFile& file, tKindTable& table, tStatus& status);
