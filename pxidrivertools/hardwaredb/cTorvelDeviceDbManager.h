@@ -1,8 +1,9 @@
 // The process-wide description database: finds hardware descriptions by
 // kind, vendor and model. Each kind's folder comes from the registry, is
 // scanned for "*.ini" files the first time the kind is asked for and again
-// whenever the folder's last-write time changes. Scans only add records, so a
-// record handed out stays valid until the library is unloaded.
+// whenever the folder's last-write time changes (or until a rescan that
+// failed succeeds). Scans only add records, so a record handed out stays
+// valid until the library is unloaded.
 #pragma once
 
 #include <cstdint>
@@ -82,11 +83,15 @@ class cTorvelDeviceDbManager {
                          tStatus& status);
 
   void ScanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);
+  void RescanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);
   void AddDescription(uint32_t kind, const tListedFile& file, tKindTable& table, tStatus& status);
   static void DestroyRecords(tKindTable& table);
 
   std::map<int32_t, tKindTable> descriptionTables_;
   std::map<int32_t, uint64_t> folderStamps_;
+  // The kinds whose last rescan failed, one bit each: their scan is tried
+  // again at every lookup until one succeeds.
+  uint32_t pendingRescans_ = 0;
 };
 
 }  // namespace nQxPxiDriverTools_1_0

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pxidrivertools/hardwaredb/cChassisDescIni.h"
@@ -20,6 +21,14 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFileTimes.h"
 #include "tests/support/TestRegistry.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
@@ -255,6 +264,56 @@ TEST_F(DescriptionDatabase, AFolderWhoseTimeStaysIsNotScannedAgain) {
   Touch(kChassisFolder);
   EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1085"), "QX-1085");
 }
+
+#ifndef _WIN32
+// A changed folder that cannot be listed (every file descriptor of the
+// process in use) costs the lookup that found it changed. Later lookups
+// answer from the table as last read, and the scan is tried again, without a
+// word, until one succeeds: a file added meanwhile is found once the folder
+// can be listed again, though the folder's time has not changed since.
+TEST_F(DescriptionDatabase, AChangedFolderThatCannotBeListedCostsOneLookup) {
+  UseBasePath();
+  Write(kChassisFolder, "a.ini", ChassisDriver("Acme", "A-1"));
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "A-1"), "A-1");
+  Write(kChassisFolder, "b.ini", ChassisDriver("Acme", "B-2"));
+  Touch(kChassisFolder);
+
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+  rlimit low = original;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int descriptor; (descriptor = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(descriptor);
+  const int openError = errno;
+  const struct {
+    const char* model;
+    bool found;
+    int32_t code;
+  } lookups[] = {
+      {"B-2", false, QXHALVEK_ERROR_FOLDER_UNLISTABLE},
+      {"A-1", true, QXHALVEK_SUCCESS},
+      {"B-2", false, QXHALVEK_ERROR_NO_DESCRIPTION},
+      {"A-1", true, QXHALVEK_SUCCESS},
+  };
+  std::vector<std::pair<bool, int32_t>> answers;
+  for (const auto& lookup : lookups) {
+    tStatus status = FreshStatus();
+    const bool found = Find(kPxieChassisDriver, "Acme", lookup.model, status) != nullptr;
+    answers.emplace_back(found, status.code);
+  }
+  for (const int descriptor : taken) close(descriptor);
+  setrlimit(RLIMIT_NOFILE, &original);
+
+  ASSERT_EQ(openError, EMFILE);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].first, lookups[i].found) << "lookup " << i << " of " << lookups[i].model;
+    EXPECT_EQ(answers[i].second, lookups[i].code) << "lookup " << i << " of " << lookups[i].model;
+  }
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "B-2"), "B-2") << "the scan is tried again";
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "A-1"), "A-1");
+}
+#endif
 
 TEST_F(DescriptionDatabase, KindsSharingAFolderEachNoticeAChange) {
   UseBasePath();
