@@ -62,16 +62,16 @@ class cDeviceManager {
   iDevice* FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle, tStatus& status);
   iDevice* FindInTable(uint32_t sessionHandle, tStatus& status);
   bool HoldCfgApiForTable(tStatus& status);
-  void ReleaseCfgApi(cCfgApiWrapper* cfgApi);
+  bool DropCfgApiHold();
+  void DestroyCfgApi(cCfgApiWrapper* cfgApi);
   void EndDeviceCall(iDevice* device, uint32_t shard);
   void RetireDevice(iDevice* device);
-  void DestroyDevice(iDevice* device);
+  cCfgApiWrapper* DestroyDevice(iDevice* device);
 
   // Holders of the configuration wrapper: the session table while it has an
   // entry (or an open is filling it) and every device that left the table
   // while calls on it were still running. Whoever drops the last hold
-  // destroys the wrapper, without any lock, so that the end of a call never
-  // waits for an open or close.
+  // destroys the wrapper, under the session mutex, where it is also made.
   std::atomic<cCfgApiWrapper*> cfgApi_{nullptr};
   std::atomic<uint32_t> cfgApiHolds_{0};
   std::map<uint32_t, iDevice*> sessions_;
