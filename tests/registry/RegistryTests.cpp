@@ -12,6 +12,7 @@
 
 #include "pxidrivertools/registry/user/cRegistryHelper.h"
 #include "qxkavo/quarks/osRegistry.h"
+#include "qxkavo/quarks/osSystem.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestRegistry.h"
@@ -339,6 +340,9 @@ TEST(SystemErrorMap, RecordsTheCodeOfEachSystemError) {
     if (entry.code != 0) {
       EXPECT_STREQ(status.file, "pxidrivertools\\registry\\user\\cRegistryHelper");
     }
+    // The platform layer's own test, which its file and registry calls use,
+    // agrees with the table.
+    EXPECT_EQ(nQXKAVO000::OsErrorIsOutOfMemory(entry.systemError), entry.code == QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
