@@ -154,16 +154,6 @@ iDevice* cDeviceManager::FindInTable(uint32_t sessionHandle, tStatus& status) {
   return nullptr;
 }
 
-iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
-  if (HoldsError(constructionStatus_)) {
-    MergeStatus(status, constructionStatus_);
-    return nullptr;
-  }
-  if (HoldsError(status)) return nullptr;
-  nQXKAVO000::tBriefSharedHold hold(tableLock_);
-  return FindInTable(sessionHandle, status);
-}
-
 // The reference is taken under the table's hold, so the device is still in
 // the table and its reference not yet retired. While the device is in the
 // table, the table's hold keeps the wrapper alive for the call.

@@ -48,11 +48,11 @@ class cDeviceManager {
   static cDeviceManager& Instance();
 
   uint32_t OpenSession(const char* resourceName, uint32_t openOptions, tStatus& status);
-  iDevice* GetDevice(uint32_t sessionHandle, tStatus& status);
   void CloseSession(uint32_t sessionHandle);
 
-  // GetDevice for an attribute call: the device stays alive until the
-  // returned call object is destroyed.
+  // The session's device for an attribute call: it stays alive until the
+  // returned call object is destroyed. QXHALVEK_ERROR_UNKNOWN_SESSION (and
+  // no device) for a handle that is not open.
   tDeviceCall BeginDeviceCall(uint32_t sessionHandle, tStatus& status);
 
   // The configuration wrapper; null while no session is open and no call runs.

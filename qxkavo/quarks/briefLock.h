@@ -4,11 +4,19 @@
 // which costs far more than the hold itself. Readers count themselves in
 // their thread's shard, so readers on many threads never write a shared
 // cache line; a writer pays instead, looking at every shard.
+//
+// Not re-entrant in either mode. A thread must not take a shared hold while
+// it already has one: once a writer waits, the second shared hold waits for
+// the writer, which waits for the first, and neither ends.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "qxkavo/quarks/osSync.h"
 #include "qxkavo/quarks/threadShards.h"
@@ -47,9 +55,18 @@ class tBriefReadWriteLock {
  private:
   // Spins first, some microseconds, far longer than any hold; only a holder
   // that lost its processor makes a waiter yield (a yield on a busy machine
-  // gives the processor away for a whole time slice).
+  // gives the processor away for a whole time slice). The pause while
+  // spinning tells the processor that this is a wait loop, so that it lends
+  // its resources to the other thread of its core and does not mispredict
+  // the loop's end.
   static void Wait(uint32_t round) {
-    if (round >= kSpinRounds) std::this_thread::yield();
+    if (round >= kSpinRounds) {
+      std::this_thread::yield();
+      return;
+    }
+#if defined(__x86_64__) || defined(_M_X64)
+    _mm_pause();
+#endif
   }
   static constexpr uint32_t kSpinRounds = 4096;
 
