@@ -17,7 +17,9 @@
 #include "pxidrivertools/hardwaredb/cPxieRemoteControllerIni.h"
 #include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
 #include "pxidrivertools/winlap/Filesystem.h"
+#include "qxkavo/quarks/osFileOpen.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/EndsAtOnce.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFileTimes.h"
 #include "tests/support/TestRegistry.h"
@@ -25,6 +27,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -314,6 +317,49 @@ TEST_F(DescriptionDatabase, AChangedFolderThatCannotBeListedCostsOneLookup) {
   EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "A-1"), "A-1");
 }
 #endif
+
+// Only a regular file of at most kOsLargestReadableFile bytes is read: a
+// FIFO, a link to a device or a file past the limit named "*.ini" cannot be
+// loaded, at once, and a scan skips it like any file that cannot be read.
+// The files past and at the limit hold a description at their start, so that
+// reading them finds it.
+TEST_F(DescriptionDatabase, WhatIsNoRegularFileOrTooLargeIsSkippedAtOnce) {
+  UseBasePath();
+  Write(kChassisFolder, "good.ini", ChassisDriver("Acme", "GOOD"));
+  const auto sized = [&](const char* name, const char* model, uint64_t size) {
+    const std::string path = Write(kChassisFolder, name, ChassisDriver("Acme", model) + ";");
+    fs::resize_file(path, size);  // the rest a hole of zeros
+    return path;
+  };
+  struct tFile {
+    std::string path;
+    const char* model;
+    bool loads;
+  };
+  std::vector<tFile> files = {
+      {sized("past-the-limit.ini", "PAST", nQXKAVO000::kOsLargestReadableFile + 1), "PAST", false},
+      {sized("at-the-limit.ini", "AT", nQXKAVO000::kOsLargestReadableFile), "AT", true},
+  };
+#ifndef _WIN32
+  const std::string fifo = Folder(kChassisFolder) + "/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = Folder(kChassisFolder) + "/zero.ini";
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  files.push_back({fifo, "", false});
+  files.push_back({link, "", false});
+#endif
+  for (const tFile& file : files) {
+    cIniFile ini;
+    tStatus status = FreshStatus();
+    qxtest::ExpectEndsAtOnce(file.path.c_str(), [&] { ini.Load(file.path.c_str(), 0, status); });
+    EXPECT_EQ(status.code, file.loads ? QXHALVEK_SUCCESS : QXHALVEK_ERROR_FILE_UNREADABLE) << file.path;
+  }
+  qxtest::ExpectEndsAtOnce("the scan", [&] { EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "GOOD"), "GOOD"); });
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "AT"), "AT");
+  tStatus status = FreshStatus();
+  EXPECT_EQ(Find(kPxieChassisDriver, "Acme", "PAST", status), nullptr);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION);
+}
 
 TEST_F(DescriptionDatabase, KindsSharingAFolderEachNoticeAChange) {
   UseBasePath();
