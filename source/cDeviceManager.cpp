@@ -66,7 +66,7 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
     return 0;
   }
 
-  handle = ChooseSessionHandle(sessions_);
+  handle = ChooseSessionHandle(SessionsOfOpenOrClose());
   try {
     // The entry is allocated before the table is locked and linked under it.
     std::map<uint32_t, iDevice*> staging;
@@ -116,7 +116,7 @@ void cDeviceManager::DestroyCfgApi(cCfgApiWrapper* cfgApi) {
 // in any letter case and whose open options are equal.
 iDevice* cDeviceManager::FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle,
                                           tStatus& status) {
-  for (auto& entry : sessions_) {
+  for (const auto& entry : SessionsOfOpenOrClose()) {
     iDevice* device = entry.second;
     std::string name;
     device->GetResourceName(name, status);
@@ -204,8 +204,8 @@ cCfgApiWrapper* cDeviceManager::DestroyDevice(iDevice* device) {
 void cDeviceManager::CloseSession(uint32_t sessionHandle) {
   if (sessionHandle == 0 || HoldsError(constructionStatus_)) return;
   nQXKAVO000::tMutexHold hold(*sessionMutex_);
-  const auto found = sessions_.find(sessionHandle);
-  if (found == sessions_.end()) return;
+  const auto found = SessionsOfOpenOrClose().find(sessionHandle);
+  if (found == SessionsOfOpenOrClose().end()) return;
   iDevice* device = found->second;
   if (--device->referenceCount_ != 0) return;
   std::map<uint32_t, iDevice*>::node_type entry;

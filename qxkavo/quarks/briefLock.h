@@ -18,20 +18,20 @@
 #include <immintrin.h>
 #endif
 
-#include "qxkavo/quarks/osSync.h"
+#include "qxkavo/quarks/threadSafety.h"
 #include "qxkavo/quarks/threadShards.h"
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 
-class tBriefReadWriteLock {
+class QX_CAPABILITY("brief read-write lock") tBriefReadWriteLock {
  public:
   tBriefReadWriteLock() = default;
   tBriefReadWriteLock(const tBriefReadWriteLock&) = delete;
   tBriefReadWriteLock& operator=(const tBriefReadWriteLock&) = delete;
 
   // Returns the shard to unlock.
-  uint32_t LockShared() {
+  uint32_t LockShared() QX_ACQUIRE_SHARED() {
     const uint32_t shard = ThisThreadShard();
     for (uint32_t round = 0;; ++round) {
       // A reader announces itself before it looks for a writer, a writer
@@ -42,15 +42,15 @@ class tBriefReadWriteLock {
       while (writer_.load(std::memory_order_relaxed)) Wait(round++);
     }
   }
-  void UnlockShared(uint32_t shard) { readers_[shard].fetch_sub(1, std::memory_order_release); }
+  void UnlockShared(uint32_t shard) QX_RELEASE_SHARED() { readers_[shard].fetch_sub(1, std::memory_order_release); }
 
   // A writer keeps new readers out at once and waits for those inside.
-  void LockExclusive() {
+  void LockExclusive() QX_ACQUIRE() {
     uint32_t round = 0;
     while (writer_.exchange(true, std::memory_order_seq_cst)) Wait(round++);
     while (!readers_.AllZero()) Wait(round++);
   }
-  void UnlockExclusive() { writer_.store(false, std::memory_order_release); }
+  void UnlockExclusive() QX_RELEASE() { writer_.store(false, std::memory_order_release); }
 
  private:
   // Spins first, some microseconds, far longer than any hold; only a holder
@@ -74,10 +74,11 @@ class tBriefReadWriteLock {
   std::atomic<bool> writer_{false};
 };
 
-class tBriefSharedHold {
+class QX_SCOPED_CAPABILITY tBriefSharedHold {
  public:
-  explicit tBriefSharedHold(tBriefReadWriteLock& lock) : lock_(lock), shard_(lock.LockShared()) {}
-  ~tBriefSharedHold() { lock_.UnlockShared(shard_); }
+  explicit tBriefSharedHold(tBriefReadWriteLock& lock) QX_ACQUIRE_SHARED(lock)
+      : lock_(lock), shard_(lock.LockShared()) {}
+  ~tBriefSharedHold() QX_RELEASE() { lock_.UnlockShared(shard_); }
   tBriefSharedHold(const tBriefSharedHold&) = delete;
   tBriefSharedHold& operator=(const tBriefSharedHold&) = delete;
 
@@ -86,8 +87,16 @@ class tBriefSharedHold {
   const uint32_t shard_;
 };
 
-using tBriefExclusiveHold =
-    tScopedHold<tBriefReadWriteLock, &tBriefReadWriteLock::LockExclusive, &tBriefReadWriteLock::UnlockExclusive>;
+class QX_SCOPED_CAPABILITY tBriefExclusiveHold {
+ public:
+  explicit tBriefExclusiveHold(tBriefReadWriteLock& lock) QX_ACQUIRE(lock) : lock_(lock) { lock_.LockExclusive(); }
+  ~tBriefExclusiveHold() QX_RELEASE() { lock_.UnlockExclusive(); }
+  tBriefExclusiveHold(const tBriefExclusiveHold&) = delete;
+  tBriefExclusiveHold& operator=(const tBriefExclusiveHold&) = delete;
+
+ private:
+  tBriefReadWriteLock& lock_;
+};
 
 }  // namespace nQXKAVO000
 }  // namespace nQXHALVEK100
