@@ -80,13 +80,13 @@ tOsFile OpenForReading(int folder, const char* path, bool* outOfMemory) {
 // The open never waits: with O_NONBLOCK a FIFO opens at once, with or
 // without a writer. What was opened is then checked on its descriptor, so
 // that nothing can take the name's place between the check and the reads,
-// and O_NONBLOCK is cleared again for the reads. O_NOCTTY keeps a terminal
-// from becoming the process's own.
+// and O_NONBLOCK is cleared again for the reads (it is the only status flag
+// the open set that F_SETFL changes). O_NOCTTY keeps a terminal from
+// becoming the process's own.
 int OpenRegularFileForReading(int folder, const char* path, bool* outOfMemory) {
   const int descriptor = OpenIn(folder, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, outOfMemory);
   if (descriptor < 0) return -1;
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (!IsReadableRegularFile(descriptor) || flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!IsReadableRegularFile(descriptor) || fcntl(descriptor, F_SETFL, 0) != 0) {
     close(descriptor);
     return -1;
   }
