@@ -41,6 +41,8 @@ class tBackgroundProcess {
   std::string Out() const;
   std::string Err() const;
   bool Running() const;
+  // The process's identifier.
+  unsigned long Id() const;
 
 #ifndef _WIN32
   // SIGTERM, as a service manager stops it.
