@@ -168,6 +168,10 @@ void tBackgroundProcess::Interrupt() {
   if (Running()) kill(child_->pid, SIGTERM);
 }
 
+void tBackgroundProcess::Hangup() {
+  if (Running()) kill(child_->pid, SIGHUP);
+}
+
 void tBackgroundProcess::Terminate() {
   if (Running()) kill(child_->pid, SIGKILL);
 }

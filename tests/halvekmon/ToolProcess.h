@@ -47,6 +47,8 @@ class tBackgroundProcess {
 #ifndef _WIN32
   // SIGTERM, as a service manager stops it.
   void Interrupt();
+  // SIGHUP, as a service manager asks it to read its configuration again.
+  void Hangup();
 #endif
   // Ends it at once.
   void Terminate();

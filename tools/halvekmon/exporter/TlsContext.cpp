@@ -1,6 +1,8 @@
 #include "tools/halvekmon/exporter/TlsContext.h"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace halvekmon {
 namespace {
@@ -39,11 +41,12 @@ bool UseKey(ssl::context& context, const std::string& path, std::string& problem
   }
   boost::system::error_code error;
   context.use_private_key(boost::asio::buffer(key.text), ssl::context::pem, error);
-  if (error) {
+  const bool mismatch = error && ERR_GET_REASON(static_cast<unsigned long>(error.value())) == X509_R_KEY_VALUES_MISMATCH;
+  if (error && !mismatch) {
     problem = "key_file " + path + ": " + Reason(error);
     return false;
   }
-  if (SSL_CTX_check_private_key(context.native_handle()) != 1) {
+  if (mismatch || SSL_CTX_check_private_key(context.native_handle()) != 1) {
     problem = "key_file " + path + ": does not belong to the certificate of cert_file";
     return false;
   }
