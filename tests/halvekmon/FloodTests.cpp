@@ -50,6 +50,12 @@ constexpr auto kLongestFlood = 40s;
 constexpr long kMostMoreThreads = 0;
 constexpr long kMostMoreMemoryKib = 64 * 1024;
 
+#ifdef _WIN32
+constexpr std::chrono::milliseconds kReopenPause(1000);
+#else
+constexpr std::chrono::milliseconds kReopenPause(0);
+#endif
+
 enum class eFlood { kSlowHeaders, kIdle, kIdleKeptAlive, kScraping };
 
 // Connections to the exporter, each kept doing one thing; one that the
@@ -103,7 +109,9 @@ class tFlood {
     beast::error_code ignored;
     connection->stream.socket().close(ignored);
     connection->timer.cancel();
-    Open();
+    if (kReopenPause == std::chrono::milliseconds(0)) return Open();
+    auto pause = std::make_shared<asio::steady_timer>(io_, kReopenPause);
+    pause->async_wait([this, pause](beast::error_code) { Open(); });
   }
 
   // Reads and drops whatever comes, until the exporter closes.

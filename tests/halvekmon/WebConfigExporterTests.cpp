@@ -174,10 +174,13 @@ TEST_F(WebConfigExporterTest, CurlIsServedOnlyOverTlsWithTheRightCertificateAndP
   const tCurl good = Curl(Authorized());
   EXPECT_EQ(good.status, "200");
   EXPECT_THAT(good.body, HasSubstr("\nhalvek_scrape_errors 0\n"));
-  // curl -I writes the header where the body would go.
+  // curl -I writes the header where the body would go; the length is that
+  // of a body of its own reading.
   const tCurl head = Curl(Authorized() + " -I");
   EXPECT_EQ(head.status, "200");
-  EXPECT_THAT(head.body, HasSubstr("Content-Length: " + std::to_string(good.body.size()) + "\r\n"));
+  const size_t length = head.body.find("Content-Length: ");
+  ASSERT_NE(length, std::string::npos) << head.body;
+  EXPECT_NEAR(std::strtod(head.body.c_str() + length + 16, nullptr), static_cast<double>(good.body.size()), 20);
   EXPECT_THAT(head.body, Not(HasSubstr("halvek_")));
   EXPECT_EQ(Curl(Authorized() + " --tls-max 1.2").status, "200");
   EXPECT_EQ(Curl(Authorized("anna", "pässwörd")).status, "401");
