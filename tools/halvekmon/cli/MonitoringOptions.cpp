@@ -27,7 +27,7 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
       ->expected(0, 1)
       ->default_str(kDefaultListen);
   app.add_option("--web.config.file", options.webConfigFile,
-                 "With --listen: TLS and basic auth from FILE, in the web configuration format of Prometheus "
+                 "With --listen, on Linux: TLS and basic auth from FILE, in the web configuration format of Prometheus "
                  "exporters (read again when it changes and on SIGHUP)")
       ->option_text("FILE");
   app.add_option("--output", options.outputFile,
