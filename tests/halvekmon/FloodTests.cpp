@@ -305,7 +305,11 @@ TEST_F(FloodTest, EveryFloodLetsTheProbesScrapesThroughWithinBoundedThreadsAndMe
   }
 #ifndef _WIN32
   EXPECT_LE(most_.threads - before_.threads, kMostMoreThreads) << before_.threads << " threads before";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer keeps freed memory aside and adds its own to each block:
+  // the memory is its, not the exporter's.
   EXPECT_LE(most_.memoryKib - before_.memoryKib, kMostMoreMemoryKib) << before_.memoryKib << " KiB before";
+#endif
   std::cout << "threads " << before_.threads << " -> " << most_.threads << ", memory " << before_.memoryKib << " -> "
             << most_.memoryKib << " KiB\n";
 #endif
