@@ -34,6 +34,8 @@ constexpr std::chrono::seconds kLingerTime(2);
 // A scrape is a GET without a body: anything much larger is no scrape.
 constexpr size_t kHeaderLimit = 8 * 1024;
 constexpr size_t kBodyLimit = 1024;
+// What a connection holds of what the client sent and it has not read yet.
+constexpr size_t kBufferLimit = 16 * 1024;
 
 // How a kind of stream begins and ends: plain TCP here, TLS in
 // TlsConnection.cpp.
@@ -71,7 +73,10 @@ class tConnection : public std::enable_shared_from_this<tConnection<tStream>>, p
   template <class... tStreamArguments>
   tConnection(tConnectionContext& context, std::shared_ptr<const tWebSettings> settings,
               tStreamArguments&&... streamArguments)
-      : stream_(std::forward<tStreamArguments>(streamArguments)...), context_(context), settings_(std::move(settings)) {
+      : stream_(std::forward<tStreamArguments>(streamArguments)...),
+        context_(context),
+        settings_(std::move(settings)),
+        buffer_(kBufferLimit) {
     context_.roster.Join(*this);
   }
   ~tConnection() override { context_.roster.Leave(*this); }
