@@ -14,6 +14,7 @@
 #include "tools/halvekmon/exporter/ConnectionRoster.h"
 #include "tools/halvekmon/exporter/Routes.h"
 #include "tools/halvekmon/exporter/ScrapeBudget.h"
+#include "tools/halvekmon/exporter/TlsConnection.h"
 #include "tools/halvekmon/exporter/WebConfigWatch.h"
 #include "tools/halvekmon/os/HostPlatform.h"
 

@@ -1,9 +1,10 @@
 // The exporter's connections over TLS (Linux build).
+#include "tools/halvekmon/exporter/TlsConnection.h"
+
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
 
 #include "tools/halvekmon/exporter/Connection.h"
-#include "tools/halvekmon/exporter/WebSettings.h"
 
 namespace halvekmon {
 

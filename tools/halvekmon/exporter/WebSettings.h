@@ -1,16 +1,14 @@
 // What a web configuration file (--web.config.file, in the format of the
 // Prometheus exporters' web configuration) sets for the exporter: TLS and
 // basic auth. The Linux build has both (WebSettings.cpp, with OpenSSL and
-// libxcrypt); the Windows build has neither and says so
-// (WebSettingsWithoutTls.cpp).
+// libxcrypt, and TlsConnection.cpp); the Windows build has neither and says
+// so (WebSettingsWithoutTls.cpp).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tools/halvekmon/exporter/ConnectionContext.h"
 
 namespace boost::asio::ssl {
 class context;
@@ -42,9 +40,5 @@ tWebSettingsLoad LoadWebSettings(const std::string& path);
 
 // Empty where this build offers TLS and basic auth; else what to do instead.
 std::string WebConfigUnavailable();
-
-// Serves a connection over TLS with `settings` (whose `tls` is set).
-void StartTlsConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const tWebSettings> settings,
-                        tConnectionContext& context);
 
 }  // namespace halvekmon

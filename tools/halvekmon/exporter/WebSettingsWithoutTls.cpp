@@ -2,6 +2,8 @@
 // TLS nor basic auth, and a message that says what to do instead.
 #include "tools/halvekmon/exporter/WebSettings.h"
 
+#include "tools/halvekmon/exporter/TlsConnection.h"
+
 namespace halvekmon {
 
 std::string WebConfigUnavailable() {
