@@ -279,6 +279,20 @@ TEST(WebConfigOption, AFileThatCannotBeUsedEndsItWithItsProblem) {
   EXPECT_THAT(missing.err, HasSubstr(folder.File("none.yml") + ": No such file or directory"));
 }
 
+TEST(WebConfigOption, BasicAuthWithoutTlsWorksAndSaysWhatItCosts) {
+  SimulatedSystem system(SteadyModel().dump());
+  TemporaryFolder folder;
+  WriteTextFile(folder.File("web.yml"), std::string("basic_auth_users:\n  prometheus: ") + kPrometheusHash + "\n");
+  tBackgroundProcess plain(HalvekmonPath(), {"PXI2Slot9", "--listen", "127.0.0.1:0", "--web.config.file",
+                                             folder.File("web.yml")});
+  ASSERT_TRUE(plain.WaitForError("halvekmon: serving http://", kStartBound)) << plain.Err();
+  EXPECT_THAT(plain.Err(), HasSubstr("web.yml: plain HTTP, basic auth (1 user): passwords travel in the clear"));
+  const uint16_t port = PortInUrl(plain.Err());
+  EXPECT_EQ(HttpGet(port, "/metrics").status, 401);
+  const std::string credentials = "cHJvbWV0aGV1czpzY3JhcGUtc2VjcmV0";  // prometheus:scrape-secret
+  EXPECT_EQ(HttpGet(port, "/metrics", {{"Authorization", "Basic " + credentials}}).status, 200);
+}
+
 #ifdef HALVEKMON_PROMETHEUS
 std::string UrlEncoded(const std::string& text) {
   std::string encoded;

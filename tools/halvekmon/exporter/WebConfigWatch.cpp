@@ -16,6 +16,7 @@ bool tWebConfigWatch::Load(const std::string& path, std::string& problem) {
     return false;
   }
   current_ = load.settings;
+  std::cerr << "halvekmon: web configuration " << path << ": " << current_->summary << std::endl;
   return true;
 }
 

@@ -25,7 +25,8 @@ std::string Summary(const tWebConfig& config) {
   }
   if (config.users.empty()) return summary + ", no basic auth";
   const size_t users = config.users.size();
-  return summary + ", basic auth (" + std::to_string(users) + (users == 1 ? " user)" : " users)");
+  summary += ", basic auth (" + std::to_string(users) + (users == 1 ? " user)" : " users)");
+  return config.tls ? summary : summary + ": passwords travel in the clear without TLS";
 }
 
 }  // namespace
