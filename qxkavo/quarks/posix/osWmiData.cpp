@@ -3,7 +3,8 @@
 //   Win32_ComputerSystem.NumberOfLogicalProcessors  the cpuN lines of /proc/stat
 //   Win32_OperatingSystem  CSName (host name), Caption (PRETTY_NAME of
 //     /etc/os-release, else "sysname release"), the memory sizes of
-//     /proc/meminfo in KB as decimal strings
+//     /proc/meminfo in KB as decimal strings (free memory is MemAvailable
+//     where the kernel gives it, else MemFree)
 //   Win32_Processor  the first processor of /proc/cpuinfo: Name, Manufacturer,
 //     CurrentClockSpeed (MHz, rounded)
 //   Win32_PerfRawData_PerfOS_Processor  cpu0 .. cpuN-1, then _Total:
@@ -20,7 +21,7 @@
 // ends when a question its reading answered already is asked again (the
 // next pass has begun), and a reading is never used once it is older than
 // one tick of the kernel's clock, the unit /proc/stat counts in. A reading
-// that failed, and one that answered a question with an error, is not kept.
+// that failed, or that answered a question with an error, is not kept.
 #include "qxkavo/quarks/posix/osWmiData.h"
 
 #include <errno.h>
@@ -303,8 +304,8 @@ class tPassReading {
   bool Answered(size_t question) const { return kept_ && question < answered_.size() && answered_[question]; }
 
   // The reading to answer with: the kept one, or a new one when nextPass is
-  // asked, none is kept or the kept one is too old. Null when the file
-  // cannot be read; then nothing is kept.
+  // true, when none is kept or when the kept one is too old. Null when the
+  // file cannot be read; then nothing is kept.
   const tContent* Get(bool nextPass) {
     uint64_t now = 0;
     const bool haveTime = MonotonicNanoseconds(&now);
