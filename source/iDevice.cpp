@@ -147,7 +147,7 @@ iDevice* CreateDevice(const char* resourceName, uint32_t openOptions, tStatus& s
       MergeStatus(status, local);
       return nullptr;
     }
-    if (device != nullptr) return device;  // a warning of the winner is dropped
+    if (device != nullptr) return device;  // the winning type's warnings are not passed on
   }
   return nullptr;
 }
