@@ -126,7 +126,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string> Lines(const std::string& content) {
   std::vector<std::string> lines = Split(content, IsLineEnd);
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the end of the last line
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the empty text after the last line end
   return lines;
 }
 
@@ -445,7 +445,7 @@ class tProcWmiDataProvider final : public iWmiDataProvider {
     if (SameName(property, "Name")) return tFirstProcessor::kName;
     if (SameName(property, "Manufacturer")) return tFirstProcessor::kManufacturer;
     if (SameName(property, "CurrentClockSpeed")) return tFirstProcessor::kClockSpeed;
-    return tFirstProcessor::QuestionCount();  // none of the block's: read as absent
+    return tFirstProcessor::QuestionCount();  // not a property of the block: answered as absent
   }
 
   tWmiOutcome ReadProcessor(uint32_t position, const char* const* properties, size_t count, tWmiValue* values) {
