@@ -93,9 +93,9 @@ iPxiDeviceIni* NewRecord(tStatus& status) {
 
 struct tKindEntry {
   uint32_t kind;
-  const char* subFolder;  // below the base path; null: the PXISA chassis folder
+  const char* subFolder;  // below the base path; null for the PXISA chassis folder
   iPxiDeviceIni* (*create)(tStatus& status);
-  void (*check)(const iPxiDeviceIni& record, tStatus& status);  // null: none
+  void (*check)(const iPxiDeviceIni& record, tStatus& status);  // null when the kind has no check
 };
 
 constexpr char kControllersFolder[] = "Hardware Descriptions\\Controllers\\";
