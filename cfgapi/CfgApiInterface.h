@@ -8,8 +8,11 @@
 namespace nQXHALVEK100 {
 namespace nCfgApi {
 
-// Result of every library call: 0 success.
-constexpr int32_t kBufferTooSmall = -313032;  // the needed count or size was written back
+// Every library call returns 0 on success, or else one of the library's own
+// codes. This one says the buffer was too small; the library has then written
+// back the count or size it needs, so the caller can grow the buffer and ask
+// again.
+constexpr int32_t kBufferTooSmall = -313032;
 
 // Component kinds.
 constexpr uint32_t kKindChassis = 2;

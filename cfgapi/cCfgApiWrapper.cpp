@@ -22,14 +22,18 @@ size_t BoundedLength(const char* text, size_t fieldSize) {
   return terminator != nullptr ? static_cast<size_t>(static_cast<const char*>(terminator) - text) : fieldSize;
 }
 
-// Copies a field of the library's record into a status text field.
+// Copies a text field of the library's status into a text field of our
+// record, cut to fit and always terminated.
 void CopyText(char* field, size_t fieldSize, const char* text, size_t textFieldSize) {
   const size_t length = std::min(BoundedLength(text, textFieldSize), fieldSize - 1);
   std::memcpy(field, text, length);
   std::memset(field + length, 0, fieldSize - length);
 }
 
-// Stores the library's code by the setting rule, with its own texts.
+// Stores the library's code in the record by the same rule as SetStatusCode
+// (an empty record takes any code, a warning gives way to an error). The
+// record then carries the library's own component, file and line, so it names
+// the place in the library that failed rather than this wrapper.
 void StoreLibraryStatus(const nCfgApi::tCfgApiStatus& library, tStatus& status) {
   const bool stores = (status.code == 0 && library.code != 0) || (status.code > 0 && library.code < 0);
   if (!stores) return;
@@ -138,7 +142,7 @@ void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64
   try {
     for (int round = 1;; ++round) {
       capacity = count;
-      buffer.assign(std::max<uint32_t>(capacity, 1), 0);  // a valid buffer even for 0
+      buffer.assign(std::max<uint32_t>(capacity, 1), 0);  // never a null buffer, even for a count of 0
       result = entries_.GetComponentList(session_, componentKind, buffer.data(), &count);
       if (result != nCfgApi::kBufferTooSmall) break;
       if (round == kMaxBufferRounds) {

@@ -15,7 +15,9 @@ namespace nQXHALVEK100 {
 
 class cCfgApiWrapper {
  public:
-  // Entry points in the library's table order; all are required.
+  // Every entry point of the library, in the library's own order. All of them
+  // are resolved, even those this system never calls, so that a library
+  // lacking any one of them is refused at once rather than half used.
   struct tEntryTable {
     nCfgApi::tInitialize Initialize;
     nCfgApi::tFinalize Finalize;
@@ -69,7 +71,8 @@ class cCfgApiWrapper {
   void GetComponentList(uint32_t componentKind, std::vector<uint64_t>& components, tStatus& status);
   void GetStringAttribute(uint64_t component, uint32_t attributeId, std::string& out, tStatus& status);
 
-  // The 32-bit attribute 275 of a component, read with a size of 4.
+  // A 32-bit attribute of a component, such as nCfgApi::kAttributeMonitorable,
+  // read with a buffer of 4 bytes. 0 when the read fails.
   uint32_t GetU32Attribute(uint64_t component, uint32_t attributeId, tStatus& status);
 
   uint64_t Session() const { return session_; }
@@ -78,8 +81,9 @@ class cCfgApiWrapper {
   const tEntryTable& Entries() const QX_NO_THREAD_SAFETY_ANALYSIS { return entries_; }
 
  private:
-  // Ends a buffer-growing loop at its bound: the library's own status, or
-  // -52003 when it stored none.
+  // Ends a buffer-growing loop that reached its bound. The record gets the
+  // library's stored status (or its bare result when it cannot give one), and
+  // QXHALVEK_ERROR_GENERAL_FAILURE when that is no error.
   void GiveUpGrowing(int32_t result, tStatus& status);
 
   uint64_t session_;

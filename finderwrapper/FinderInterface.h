@@ -1,5 +1,7 @@
 // The calls this system makes into the monitor module finder library
-// "qxcmmu.dll". Every entry returns an i32 status: 0 success.
+// "qxcmmu.dll". Every entry point returns a 32-bit status: 0 on success,
+// otherwise one of the library's own codes, which the wrapper records
+// unchanged.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 namespace nQXHALVEK100 {
 namespace nFinder {
 
-constexpr uint32_t kAttributeProduct = 0;  // u32 product identifier of an item
+constexpr uint32_t kAttributeProduct = 0;  // an item's product identifier, 32 bits
 constexpr uint32_t kMonitorModuleProduct = 0xF001;
 
 extern "C" {

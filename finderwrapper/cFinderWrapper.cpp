@@ -121,7 +121,7 @@ void cFinderWrapper::GetItemStringAttribute(uint64_t item, uint32_t attribute, s
   QX_RECORD(status, entries_.getStringAttribute(item, attribute, &text));
   if (HoldsError(status)) return;
   try {
-    value.assign(text != nullptr ? text : "");  // copied at once: the text is the library's
+    value.assign(text != nullptr ? text : "");  // copied at once, as the text belongs to the library
   } catch (const std::bad_alloc&) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }

@@ -15,8 +15,9 @@ namespace nQXHALVEK100 {
 
 class cFinderWrapper {
  public:
-  // Entry points in the library's table order. The first five are required;
-  // the six device functions are optional as a group.
+  // Every entry point of the library, in the library's own order. The first
+  // five are required. The six device functions are optional as a group: the
+  // wrapper uses them only when the library has all six.
   struct tEntryTable {
     nFinder::tOpenList openList;
     nFinder::tCloseList closeList;
@@ -32,9 +33,9 @@ class cFinderWrapper {
   };
 
   // Loads libraryName (UTF-8), resolves the table and collects the listed
-  // items whose product identifier (attribute 0) is productId. Items that
-  // cannot be read are skipped. On failure the object stays valid for
-  // deletion.
+  // items whose product identifier (nFinder::kAttributeProduct) is productId.
+  // Items that cannot be read are skipped. On failure the object stays valid
+  // for deletion.
   cFinderWrapper(const char* libraryName, uint32_t productId, tStatus& status);
   ~cFinderWrapper();
   cFinderWrapper(const cFinderWrapper&) = delete;
@@ -44,7 +45,9 @@ class cFinderWrapper {
   void GetItemU32Attribute(uint64_t item, uint32_t attribute, uint32_t* value, tStatus& status);
   void GetItemStringAttribute(uint64_t item, uint32_t attribute, std::string& value, tStatus& status);
 
-  // The device functions: -52002 when the library lacks them.
+  // The device functions. When the library lacks them, OpenDevice and
+  // GetItemDoubleAttribute record QXHALVEK_ERROR_NOT_SUPPORTED and CloseDevice
+  // does nothing.
   void OpenDevice(uint64_t item, tStatus& status);
   void GetItemDoubleAttribute(uint64_t item, uint32_t attribute, double* value, tStatus& status);
   void CloseDevice(uint64_t item);

@@ -11,8 +11,10 @@
 
 namespace nQXHALVEK100 {
 
-// 0 success, negative error, positive warning. A record whose size is below
-// kFullStatusSize carries only size and code.
+// The status record. Its code is 0 for success, negative for an error and
+// positive for a warning. A caller may pass a shorter record (size below
+// kFullStatusSize): it then carries only size and code, and its texts are
+// never written.
 struct tStatus {
   uint32_t size;
   int32_t code;
@@ -44,8 +46,8 @@ bool MergeStatus(tStatus& destination, const tStatus& source);
 // The only way an error or warning is ever removed.
 void ClearStatus(tStatus& status);
 
-// Null without allocating when the record holds an error; -52000 when the
-// allocation fails.
+// Null without allocating when the record holds an error; null with
+// QXHALVEK_ERROR_OUT_OF_MEMORY when the allocation fails.
 void* NewWithStatus(size_t bytes, tStatus& status);
 
 // Constructs an object in memory from NewWithStatus; when the construction

@@ -14,12 +14,17 @@ constexpr char kThisSourceFile[] = "pxidrivertools\\StringUtil";
 using nQXKAVO000::kOsErrorInsufficientBuffer;
 using nQXKAVO000::kOsErrorNoUnicodeTranslation;
 
+// A text that is not valid in its code page is a bad text. Any other failure
+// of the system's conversion gets the code the header gives to a failed text
+// conversion, QXHALVEK_ERROR_NO_DATABASE.
 void RecordConversionFailure(uint32_t systemError, tStatus& status) {
   QX_RECORD(status,
             systemError == kOsErrorNoUnicodeTranslation ? QXHALVEK_ERROR_BAD_PATH_OR_TEXT : QXHALVEK_ERROR_NO_DATABASE);
 }
 
-// Sizes beyond what the system calls take as an int cannot be converted.
+// The system's conversion calls take sizes as an int. A text is converted only
+// when even its largest buffer, eight bytes per unit in ToNarrow's last round,
+// fits in one.
 bool FitsInt(size_t units) { return units <= static_cast<size_t>(std::numeric_limits<int>::max() / 8); }
 
 template <typename tChar>
@@ -56,7 +61,7 @@ void ToWide(const char* text, std::wstring& out, uint32_t codePageIndex, tStatus
 }
 
 namespace {
-// Whether every byte is ASCII, eight at a time.
+// Whether every byte is ASCII (below 0x80), looking at eight bytes at a time.
 bool IsAscii(const char* text, size_t length) {
   uint64_t high = 0;
   size_t i = 0;
@@ -70,7 +75,8 @@ bool IsAscii(const char* text, size_t length) {
 }
 }  // namespace
 
-// ASCII text, as most paths are, converts in every code page.
+// ASCII text, as most paths are, converts in every code page, so only other
+// text is handed to the system to check.
 void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& status) {
   if (HoldsError(status)) return;
   const size_t length = std::strlen(text);
@@ -80,14 +86,14 @@ void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& s
     return;
   }
   if (ascii) return;
-  uint32_t systemError = 0;  // a capacity of 0 asks for the size: the whole text is validated
+  uint32_t systemError = 0;  // with no buffer the call only measures, which still checks the whole text
   if (nQXKAVO000::OsMultiByteToWide(codePageIndex, text, nullptr, 0, &systemError) == 0) {
     RecordConversionFailure(systemError, status);
   }
 }
 
-// The UTF-8 result may be larger than the wide text: the buffer starts at two
-// bytes per unit and doubles twice at most.
+// A UTF-8 text can take more bytes than the wide text has units, so the buffer
+// starts at two bytes per unit and doubles at most twice, to eight.
 void ToNarrow(const wchar_t* text, std::string& out, tStatus& status) {
   if (HoldsError(status)) return;
   const size_t units = std::wcslen(text) + 1;

@@ -20,8 +20,9 @@ void ToNarrow(const wchar_t* text, std::string& out, tStatus& status);
 // converting it (and so without allocating).
 void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& status);
 
-// Resource names and the like compare in any letter case of a to z only;
-// every other byte stands as it is.
+// Resource names and the like compare without regard to letter case, but only
+// for the letters a to z: every other byte, non-ASCII text included, has to
+// match exactly.
 char ToUpperAscii(char c);
 std::string ToUpperAscii(std::string text);
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);

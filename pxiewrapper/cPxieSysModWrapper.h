@@ -18,9 +18,9 @@ namespace nQXHALVEK100 {
 // reaches directly.
 constexpr char kBuiltInSystemModuleVendor[] = "Quovix";
 
-// The identity the maker's system module reports on its bus (attributes 101
-// and 102): the maker's PCI vendor identifier and the system module's PCI
-// device identifier.
+// The identity the maker's system module reports on its bus, in the bus
+// attributes nSmBus::kAttributeVendorId and nSmBus::kAttributeDeviceId: the
+// maker's PCI vendor identifier and the system module's PCI device identifier.
 constexpr uint16_t kQuovixPciVendorId = 0xF0E1;
 constexpr uint16_t kQuovixSystemModuleDeviceId = 0x05A1;
 
@@ -29,9 +29,11 @@ constexpr uint32_t kDescriptorFieldSize = 256;
 
 class cPxieSysModWrapper {
  public:
-  // descriptor: a bus name without "#" (built-in path), or
-  // "vendor##model##module field##bus name", where the bus name is the rest
-  // of the text, "#" included. Fields are cut at 255 characters.
+  // descriptor: either a bus name without "#", reached by the built-in path,
+  // or "vendor##model##module field##bus name", where the bus name is the rest
+  // of the text, "#" included. The second form takes the built-in path too
+  // when the vendor is kBuiltInSystemModuleVendor, and the plug-in path
+  // otherwise. Fields longer than 255 characters are cut.
   cPxieSysModWrapper(const char* descriptor, tStatus& status);
   ~cPxieSysModWrapper();
   cPxieSysModWrapper(const cPxieSysModWrapper&) = delete;
@@ -42,16 +44,19 @@ class cPxieSysModWrapper {
   // byteCount: in, the buffer's size; out, the bytes read.
   void ReadBlock(uint8_t address, uint8_t command, uint32_t* byteCount, uint8_t* data, tStatus& status);
 
-  // Built-in path only; -52002 on the plug-in path.
+  // Only on the built-in path; on the plug-in path they record
+  // QXHALVEK_ERROR_NOT_SUPPORTED.
   void GetAttribute(uint32_t attribute, void* value, tStatus& status);
   void SetAttribute(uint32_t attribute, const void* value, tStatus& status);
 
-  // The system module's version word (bus attribute 0x20004) when the bus
-  // reports the maker's identity; 0 and -52002 otherwise or on the plug-in
-  // path.
+  // The system module's version word (the bus attribute
+  // nSmBus::kAttributeModuleVersion) when the bus reports the maker's
+  // identity. 0 with QXHALVEK_ERROR_NOT_SUPPORTED when it reports another
+  // identity, or on the plug-in path.
   uint32_t GetVersion(tStatus& status);
 
-  // What the descriptor gave; null for a field the descriptor's form has not.
+  // The descriptor's fields; null for a field that the descriptor's form does
+  // not have (a bare bus name gives only BusName).
   const char* Vendor() const { return vendor_; }
   const char* Model() const { return model_; }
   const char* ModuleField() const { return moduleField_; }

@@ -1,5 +1,6 @@
 // The calls this system makes into the SMBus library "qxsmbus.dll".
-// Every entry returns an i32 status: 0 success.
+// Every entry point returns a 32-bit status: 0 on success, otherwise one of
+// the library's own codes, which the wrapper records unchanged.
 #pragma once
 
 #include <cstdint>

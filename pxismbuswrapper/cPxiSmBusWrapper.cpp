@@ -7,8 +7,9 @@ namespace {
 constexpr char kThisSourceFile[] = "pxismbuswrapper\\cPxiSmBusWrapper";
 constexpr char kLibraryName[] = "qxsmbus.dll";
 
-// The process-wide SMBus lock: created when the library is loaded into the
-// process, deleted at unload when it was created.
+// The process-wide SMBus lock. As a static object it is made when this
+// library is loaded into the process and removed when it is unloaded;
+// `created` says whether the system could make it.
 struct tSmBusLock {
   tSmBusLock() : created(section.Initialize()) {}
   nQXKAVO000::tOsCriticalSection section;
@@ -17,8 +18,8 @@ struct tSmBusLock {
 
 tSmBusLock gSmBusLock;
 
-// Lock/Unlock brackets the calling thread has open, so that Unlock leaves the
-// lock only when this thread entered it through Lock.
+// The number of Lock/Unlock brackets the calling thread has open, so that
+// Unlock leaves the SMBus lock only when this thread entered it through Lock.
 thread_local uint32_t gBracketDepth = 0;
 
 // Holds the SMBus lock for one library call.
@@ -42,9 +43,9 @@ void StoreResult(int32_t result, tStatus& status) {
   if (result != 0) QX_RECORD(status, result);
 }
 
-// False, with nothing recorded, when the record already holds an error;
-// false with -52005 when the entry was never resolved (a wrapper whose
-// construction failed).
+// False, with nothing recorded, when the record already holds an error.
+// False with QXHALVEK_ERROR_INVALID_PARAMETER when the entry point was never
+// resolved, as in a wrapper whose construction failed.
 template <typename tEntry>
 bool Ready(tEntry entry, tStatus& status) {
   if (HoldsError(status)) return false;
@@ -53,15 +54,17 @@ bool Ready(tEntry entry, tStatus& status) {
   return false;
 }
 
-// False with -52005 for a null argument the library would read or write.
+// False with QXHALVEK_ERROR_INVALID_PARAMETER for a null argument that the
+// library would read or write.
 bool Present(const void* argument, tStatus& status) {
   if (argument != nullptr) return true;
   QX_RECORD(status, QXHALVEK_ERROR_INVALID_PARAMETER);
   return false;
 }
 
-// Runs one library call under the SMBus lock and stores its result. Without
-// the lock (the system could not create it) nothing is sent to the bus.
+// Runs one library call under the SMBus lock and stores its result. When the
+// system could not make the lock, nothing is sent to the bus and the record
+// gets QXHALVEK_ERROR_OUT_OF_MEMORY.
 template <typename tCall>
 void RunLocked(tCall&& call, tStatus& status) {
   tTransferHold hold;
@@ -132,9 +135,10 @@ void cPxiSmBusWrapper::Open(const char* busName, tStatus& status) {
   SetAttribute(nSmBus::kAttributeEnable, &enable, status);
 }
 
-// The bracket keeps the SMBus lock from Lock to Unlock, across the calls
-// between them, and only when the library's bus lock succeeded; the depth
-// counter, not the thread-safety analysis, follows it.
+// The bracket holds the SMBus lock from Lock to Unlock, across every call in
+// between, and only when the library's own bus lock succeeded. Clang's
+// thread-safety analysis cannot follow a lock held across two functions, so
+// it is switched off for these two and gBracketDepth keeps the count instead.
 void cPxiSmBusWrapper::Lock(tStatus& status) QX_NO_THREAD_SAFETY_ANALYSIS {
   if (!Ready(entries_.Lock, status)) return;
   if (!gSmBusLock.created) {

@@ -15,8 +15,9 @@ namespace nQXHALVEK100 {
 
 class cPxiSmBusWrapper {
  public:
-  // Entry points in the library's table order; all are required, including
-  // those the system never calls.
+  // Every entry point of the library, in the library's own order. All of them
+  // are resolved, even those this system never calls, so that a library
+  // lacking any one of them is refused at once rather than half used.
   struct tEntryTable {
     nSmBus::tOpen Open;
     nSmBus::tClose Close;
@@ -40,8 +41,8 @@ class cPxiSmBusWrapper {
     nQXKAVO000::tOsSymbol WriteFirmware;
   };
 
-  // Loads the library and resolves every entry; a missing library or entry
-  // records -52005.
+  // Loads the library and resolves every entry point; a missing library or
+  // entry point records QXHALVEK_ERROR_INVALID_PARAMETER.
   explicit cPxiSmBusWrapper(tStatus& status);
   // Unloads the library. The bus session is not closed here: its owner calls
   // Entries().Close(BusHandle()) before destroying the wrapper.
@@ -49,8 +50,9 @@ class cPxiSmBusWrapper {
   cPxiSmBusWrapper(const cPxiSmBusWrapper&) = delete;
   cPxiSmBusWrapper& operator=(const cPxiSmBusWrapper&) = delete;
 
-  // Opens the named bus and enables it (attribute 1001 = 1), both under the
-  // SMBus lock. A bus the library rejects is not enabled.
+  // Opens the named bus and enables it (nSmBus::kAttributeEnable set to 1),
+  // both under the SMBus lock. A bus the library refuses to open is not
+  // enabled.
   void Open(const char* busName, tStatus& status);
 
   // A Lock/Unlock bracket keeps the SMBus lock for a multi-step sequence.
@@ -65,8 +67,9 @@ class cPxiSmBusWrapper {
   void GetAttribute(uint32_t attribute, void* value, tStatus& status);
   void SetAttribute(uint32_t attribute, const void* value, tStatus& status);
 
-  // Transfers, each under the SMBus lock for the call. A failed read leaves
-  // the caller's data as it was.
+  // Transfers, each holding the SMBus lock for the length of its call. A
+  // failed byte or word read leaves the caller's data as it was; a block read
+  // writes straight into the caller's buffer.
   void QuickWrite(uint8_t address, tStatus& status);
   void SendByte(uint8_t address, uint8_t data, uint32_t flag, tStatus& status);
   void ReceiveByte(uint8_t address, uint32_t flag, uint8_t* data, tStatus& status);

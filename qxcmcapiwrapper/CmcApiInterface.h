@@ -1,5 +1,7 @@
 // The calls this system makes into the chassis management controller
-// library "qxcmcapi.dll". Every entry returns an i32 status: 0 success.
+// library "qxcmcapi.dll". Every entry point returns a 32-bit status: 0 on
+// success, otherwise one of the library's own codes, which the wrapper records
+// unchanged.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +9,8 @@
 namespace nQXHALVEK100 {
 namespace nCmcApi {
 
-// Code the library reports when a fan has no status value of its own; the
-// fan's status entry then tells.
+// The library's own code for a fan that has no status value of its own. The
+// fan's state is then read from the controller's status entry for that fan.
 constexpr int32_t kNoFanStatus = -313116;
 
 extern "C" {

@@ -69,8 +69,8 @@ void cCmcApiWrapper::GetAttributeString(uint32_t attribute, uint32_t index, std:
   if (!Allocate(buffer, size, status)) return;
   QX_RECORD(status, entries_.GetAttributeString(session_, attribute, index, buffer.data(), &size));
   if (HoldsError(status)) {
-    // The library's way of asking for a longer buffer: only the second
-    // call's outcome counts.
+    // This is how the library asks for a longer buffer, so the first call's
+    // error is dropped and only the second call's outcome counts.
     ClearStatus(status);
     if (!Allocate(buffer, size, status)) return;
     size = static_cast<uint32_t>(buffer.size());

@@ -13,8 +13,9 @@ namespace nQXHALVEK100 {
 
 class cCmcApiWrapper {
  public:
-  // Entry points in the library's table order; all are required, even those
-  // this system never calls.
+  // Every entry point of the library, in the library's own order. All of them
+  // are resolved, even those this system never calls, so that a library
+  // lacking any one of them is refused at once rather than half used.
   struct tEntryTable {
     nCmcApi::tOpenSession OpenSession;
     nCmcApi::tCloseSession CloseSession;
@@ -40,8 +41,10 @@ class cCmcApiWrapper {
   cCmcApiWrapper(const cCmcApiWrapper&) = delete;
   cCmcApiWrapper& operator=(const cCmcApiWrapper&) = delete;
 
-  // A text of any length: the first call offers 256 bytes; when it fails, the
-  // call is made once more with the size the library asked for.
+  // Reads a text of any length. The first call offers 256 bytes. The library
+  // answers a buffer that is too short with an error and the size it needs,
+  // so after any failure the call is made once more with that size, and only
+  // the second call's outcome is kept.
   void GetAttributeString(uint32_t attribute, uint32_t index, std::string& value, tStatus& status);
   void GetAttributeD64(uint32_t attribute, uint32_t index, double* value, tStatus& status);
   void GetAttributeU32(uint32_t attribute, uint32_t index, uint32_t* value, tStatus& status);

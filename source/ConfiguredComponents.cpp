@@ -98,7 +98,8 @@ void DescribeChassis(const char* categoryName, const tChassisListing& listing, s
     nQxPxiDriverTools_1_0::cTorvelDeviceDbManager::GetInstance(&database, status);
     if (HoldsError(status)) return;
     for (uint64_t component : components) {
-      // A failed read stays recorded and passes over every later component.
+      // A failed read stays recorded; every later read then returns 0 at once,
+      // so the rest of the components are passed over.
       if (listing.monitorableOnly &&
           library->GetU32Attribute(component, nCfgApi::kAttributeMonitorable, status) == 0) {
         continue;

@@ -1,6 +1,8 @@
 // The library's five device type registrations, linked at static
-// construction in this order: 100, 300, 400, 600, 200. The probe orders them
-// by priority, so the link order matters only for equal priorities.
+// construction in this order: the controller (priority 100), the Cypress
+// chassis (300), the Stellaris chassis (400), the Stellaris chassis reached
+// over the network (600) and the monitor module (200). The probe asks them by
+// priority, so the link order matters only for equal priorities.
 #include "source/cControllerDevice.h"
 #include "source/cPxiSentrelDevice.h"
 #include "source/cPxieCypressChassisDevice.h"

@@ -55,8 +55,9 @@ bool FirstController(cCfgApiWrapper& cfgApi, uint64_t* component, tStatus& statu
 }
 
 // The controller's description, found by the component's vendor and model
-// and narrowed to one of the two controller classes; null with -25002 when
-// the record found is of another class.
+// and narrowed to one of the two controller classes; null with
+// QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE when the record found is of another
+// class.
 const iPxiEmbeddedControllerIni* FindControllerDescription(cCfgApiWrapper& cfgApi, uint64_t component,
                                                            tStatus& status) {
   std::string vendor;

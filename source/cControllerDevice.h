@@ -32,11 +32,13 @@ class cControllerDevice : public iDevice {
   // Closes the bus and unloads the SMBus library.
   ~cControllerDevice() override;
 
-  // The component's configured resource name (attribute 274).
+  // The component's configured resource name
+  // (nCfgApi::kAttributeResourceName).
   void GetResourceName(std::string& name, tStatus& status) override;
 
-  // The SMBus measurement behind the controller temperature. The value is
-  // written even when a transfer failed (with 0 for a byte that was not read).
+  // The SMBus measurement behind the controller temperature. Once the bus is
+  // locked the value is written, even when a transfer then fails (a byte that
+  // was not read counts as 0).
   void ReadTemperature(double* value, tStatus& status);
 
  protected:
@@ -65,7 +67,7 @@ cControllerDevice* NewSystemControllerDevice(uint64_t component, uint32_t openOp
 
 // A description record found for the controller, narrowed to one of the two
 // controller classes (the PXI Express module first, then the PXI controller);
-// null with -25002 when it is of another class.
+// null with QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE when it is of another class.
 const nQxPxiDriverTools_1_0::iPxiEmbeddedControllerIni* AsControllerDescription(
     nQxPxiDriverTools_1_0::cIniFile* record, tStatus& status);
 

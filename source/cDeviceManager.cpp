@@ -112,8 +112,9 @@ void cDeviceManager::DestroyCfgApi(cCfgApiWrapper* cfgApi) {
   delete cfgApi;
 }
 
-// The reuse scan: a device whose own resource name equals the caller's name
-// in any letter case and whose open options are equal.
+// Looks for an open device to share: one whose own resource name equals the
+// caller's in any letter case and whose open options are the same. A device
+// whose name cannot be read is passed over.
 iDevice* cDeviceManager::FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle,
                                           tStatus& status) {
   for (const auto& entry : SessionsOfOpenOrClose()) {

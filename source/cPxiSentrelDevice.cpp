@@ -59,7 +59,7 @@ void ReadPciLocation(uint64_t component, tPciLocation* location, tStatus& status
 }
 
 // The first item, in list order, at the PCI location; false when none is
-// (or a read failed, then recorded).
+// there, or when a read failed (the failure is then recorded).
 bool FindItemAt(cFinderWrapper& finder, const tPciLocation& location, uint64_t* found, tStatus& status) {
   std::vector<uint64_t> items;
   finder.GetItemList(items, status);
@@ -159,7 +159,8 @@ void DescribeSentrelDevices(const char* categoryName, std::list<std::string>& re
 // Attributes
 
 // The rail kinds and names are the four backplane rails, whatever number of
-// rails the finder reports; sensor and fan names are not bounded.
+// rails the finder reports; sensor and fan names are not bounded. The finder
+// has two identification texts, so the third string repeats the second.
 const tAttribute cPxiSentrelDevice::kAttributeRows[] = {
     STR<&cPxiSentrelDevice::ReadChassisModel>(QXHALVEK_ATTR_MODEL),
     STR<&cPxiSentrelDevice::ReadItemText<nItem::kIdentification1>>(QXHALVEK_ATTR_CMC_ID_STRING_1),

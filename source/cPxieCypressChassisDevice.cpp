@@ -60,21 +60,24 @@ uint32_t CountBits(uint8_t mask) {
   return count;
 }
 
-// Low byte signed whole degrees, high byte a signed fraction in 1/256.
+// A temperature word: the low byte holds signed whole degrees, the high byte a
+// signed fraction in 1/256 degree.
 double TemperatureFromWord(uint16_t word) {
   const int8_t whole = static_cast<int8_t>(word & 0xFF);
   const int8_t fraction = static_cast<int8_t>(word >> 8);
   return whole + fraction / 256.0;
 }
 
-// Low byte an unsigned count, high byte a signed fraction in 1/256.
+// A rail word: the low byte holds an unsigned count, the high byte a signed
+// fraction of a count in 1/256.
 double RailCountFromWord(uint16_t word) {
   const uint8_t whole = static_cast<uint8_t>(word & 0xFF);
   const int8_t fraction = static_cast<int8_t>(word >> 8);
   return whole + fraction / 256.0;
 }
 
-// The larger of nominal x 0.95 and nominal x 1.05 is the upper limit.
+// The limits lie 5% either side of the nominal voltage. The larger of the two
+// products is the upper limit, so for the negative rail it is nominal x 0.95.
 double RailLimit(double nominal, bool upper) {
   const double a = nominal * 0.95;
   const double b = nominal * 1.05;
@@ -302,13 +305,16 @@ void cPxieCypressChassisDevice::ReadThreshold(uint32_t sensor, double* value, tS
   *value = static_cast<int8_t>(kUpper ? higher : lower);
 }
 
-// The output is 0 before the masks are read.
+// The count is set to 0 first, so that a failed read leaves 0 (the row
+// writes its output as read).
 void cPxieCypressChassisDevice::ReadSensorCount(uint32_t* value, tStatus& status) {
   *value = 0;
   const tSensorCounts counts = ReadSensorCounts(status);
   if (!HoldsError(status)) *value = counts.primary + counts.secondary;
 }
 
+// The primary device's sensors are QXHALVEK_SENSOR_INTAKE, the secondary's
+// QXHALVEK_SENSOR_EXHAUST.
 void cPxieCypressChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status) {
   const tSensorCounts counts = ReadSensorCounts(status);
   if (HoldsError(status)) return;

@@ -39,8 +39,8 @@ class cPxieCypressChassisDevice : public iDevice {
   static const tAttributeTable kAttributeTable;
 
   struct tSensorCounts {
-    uint32_t primary;    // set bits of register 0x54 at 0x58
-    uint32_t secondary;  // set bits of register 0x40 at 0x5C; 0 when that device does not answer
+    uint32_t primary;    // the set bits of the primary device's sensor register 0x54
+    uint32_t secondary;  // the set bits of the secondary device's register 0x40; 0 when it does not answer
   };
   struct tFanPosition {
     uint8_t mask;      // the fan's bit in the presence mask

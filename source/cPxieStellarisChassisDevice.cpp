@@ -64,8 +64,11 @@ bool EndsWithNetworkSuffix(const std::string& name) {
 }
 
 
-// Monitoring must be enabled by the description unless the caller skips the
-// test; a missing or unreadable key keeps the reader's own code.
+// Monitoring must be enabled by the description (the kMonitoringEnabled bit
+// of [Halvek] MonitoringOptions) unless the caller skips the test with
+// QXHALVEK_OPEN_SKIP_MONITORING_OPTION; otherwise the open records
+// QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED. A missing or unreadable key keeps
+// the reader's own code.
 void CheckMonitoringEnabled(const cPxieChassisDriverDescIni& description, uint32_t openOptions, tStatus& status) {
   if (HoldsError(status) || (openOptions & QXHALVEK_OPEN_SKIP_MONITORING_OPTION) != 0) return;
   uint32_t monitoringOptions = 0;
@@ -75,7 +78,9 @@ void CheckMonitoringEnabled(const cPxieChassisDriverDescIni& description, uint32
 }
 
 // A built-in system module older than the minimum firmware cannot be
-// monitored; a module served by a plug-in has no version to check.
+// monitored (QXHALVEK_ERROR_FIRMWARE_TOO_OLD). The version is read on a record
+// of its own: a module whose version cannot be read, such as one served by a
+// plug-in or made by another maker, is not refused.
 void CheckModuleFirmware(const std::string& descriptor, tStatus& status) {
   if (HoldsError(status)) return;
   tStatus probe = FreshStatus();
@@ -102,8 +107,9 @@ iDevice* MakeDevice(uint64_t component, uint32_t openOptions, const std::string&
   return device;
 }
 
-// The local chassis's part of the local create function, from the
-// description lookup to the controller address (its system module).
+// The steps of the local create function for a configured chassis, from the
+// description lookup to the controller's address, which is the chassis's
+// system module descriptor.
 bool PrepareConfiguredChassis(uint64_t component, uint32_t openOptions, std::string& address, tStatus& status) {
   cIniFile* found = FindChassisDriverDescription(component, status);
   if (HoldsError(status)) return false;
@@ -147,7 +153,8 @@ iDevice* CreateStellarisChassisDevice(const char* resourceName, uint32_t openOpt
       return MakeDevice(component, openOptions, address, status);
     }
     // Without the network option every name left unclaimed so far is refused
-    // here, which ends the probe.
+    // here. The code is an error other than QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE,
+    // so it ends the probe.
     if ((openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) == 0) {
       QX_RECORD(status, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED);
       return nullptr;
@@ -221,8 +228,9 @@ const tAttribute cStellaris::kAttributeRows[] = {
                                                                tGroup::kSensors),
     D64<&cStellaris::ReadControllerD64<nCmc::kTemperature>>(QXHALVEK_ATTR_SENSOR_TEMPERATURE, tGroup::kSensors),
 };
-// The only class with attributes to set; a string or double set of any
-// identifier is an attribute it does not serve (-25001).
+// The only class with attributes to set. A string or double set of any
+// identifier is an attribute it does not serve
+// (QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED).
 const tAttributeTable cStellaris::kAttributeTable = {
     kAttributeRows, std::size(kAttributeRows), Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64}),
     Served({tValueType::kSTR, tValueType::kU32, tValueType::kD64})};
@@ -306,6 +314,8 @@ void cPxieStellarisChassisDevice::ReadRailKind(uint32_t rail, uint32_t* value, t
     double nominal;
     uint32_t kind;
   };
+  // QXHALVEK_RAIL_MINUS_12V, QXHALVEK_RAIL_PLUS_12V, QXHALVEK_RAIL_PLUS_3V3 and
+  // QXHALVEK_RAIL_PLUS_5V by their nominal voltages.
   static constexpr tKind kKinds[] = {{-12.0, 1}, {12.0, 0}, {3.3, 3}, {5.0, 2}};
   for (const tKind& entry : kKinds) {
     if (std::equal_to<double>()(nominal, entry.nominal)) {  // the nominal voltages are exact
@@ -316,6 +326,9 @@ void cPxieStellarisChassisDevice::ReadRailKind(uint32_t rail, uint32_t* value, t
   QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);  // a rail of no known kind
 }
 
+// A sensor whose name holds INTAKE or EXHAUST, in any letter case, is
+// QXHALVEK_SENSOR_INTAKE or QXHALVEK_SENSOR_EXHAUST; any other named sensor is
+// QXHALVEK_SENSOR_OTHER.
 void cPxieStellarisChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* value, tStatus& status) {
   try {
     tStatus nameStatus = FreshStatus();
@@ -326,8 +339,9 @@ void cPxieStellarisChassisDevice::ReadSensorLocation(uint32_t sensor, uint32_t* 
       *value = upper.find("INTAKE") != std::string::npos ? 0 : upper.find("EXHAUST") != std::string::npos ? 1 : 2;
       return;
     }
-    // Without a name the controller's own description decides: sensors of a
-    // Cypress-based controller are exhaust sensors.
+    // Without a name the controller's own description decides: the sensors of
+    // a Cypress-based controller are exhaust sensors. Any other sensor is
+    // QXHALVEK_SENSOR_OTHER, and the failed name read is then recorded.
     std::string description;
     controller_->GetAttributeString(nCmc::kControllerDescription, 0, description, status);
     if (HoldsError(status)) {
@@ -358,7 +372,8 @@ void cPxieStellarisChassisDevice::ReadFanStatus(uint32_t fan, uint32_t* value, t
     MergeStatus(status, own);
     return;
   }
-  // The fan has no status value of its own: its status entry tells.
+  // The fan has no status value of its own, so the controller's status entry
+  // for the fan tells: first the entry's number, then its value.
   uint32_t entry = 0;
   uint32_t entryValue = 0;
   controller_->GetAttributeU32(nCmc::kFanStatusEntry, fan, &entry, status);

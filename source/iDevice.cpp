@@ -11,7 +11,8 @@ constexpr char kThisSourceFile[] = "source\\iDevice";
 
 std::atomic<tDeviceTypeRegistration*> gRegistryHead{nullptr};
 
-// Swings link from null to record; on failure seen holds what link holds.
+// Sets link to record if it is still null; when it is not, seen gets what
+// link holds.
 bool CompareAndSwapNull(std::atomic<tDeviceTypeRegistration*>& link, tDeviceTypeRegistration* record,
                         tDeviceTypeRegistration*& seen) {
   seen = nullptr;
@@ -22,7 +23,8 @@ bool CompareAndSwapNull(std::atomic<tDeviceTypeRegistration*>& link, tDeviceType
 uint32_t iDevice::GroupCount(tGroup, tStatus&) { return 0; }
 
 // The row serving the identifier for the value type, in the class's table
-// and then its base tables; null with the class's code when there is none.
+// and then its base tables. Null when there is none, with the code that
+// tAttributeTable describes.
 const tAttribute* iDevice::FindAttribute(uint32_t attributeId, tValueType type, bool set, tStatus& status) const {
   const tAttributeTable* own = Attributes();
   const uint8_t served = own == nullptr ? 0 : set ? own->servedSets : own->servedGets;
@@ -145,7 +147,7 @@ iDevice* CreateDevice(const char* resourceName, uint32_t openOptions, tStatus& s
       MergeStatus(status, local);
       return nullptr;
     }
-    if (device != nullptr) return device;  // a warning of the winner is dropped
+    if (device != nullptr) return device;  // the winning type's warnings are not passed on
   }
   return nullptr;
 }

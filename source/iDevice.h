@@ -56,8 +56,9 @@ struct tAttribute {
 };
 
 // A device class's attributes. An identifier the table does not serve for a
-// value type records -25001 when the class serves that value type (its bit is
-// in the mask) and -52002 when it does not serve the value type at all.
+// value type records QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED when the class
+// serves that value type (its bit is in the mask), and
+// QXHALVEK_ERROR_NOT_SUPPORTED when it does not serve the value type at all.
 struct tAttributeTable {
   const tAttribute* rows;
   size_t count;
@@ -103,7 +104,8 @@ class iDevice {
     value = kPrefix + std::to_string(static_cast<uint32_t>(index + 1));
   }
 
-  // The device class's attributes; none by default (every operation -52002).
+  // The device class's attributes; none by default, so that every operation
+  // records QXHALVEK_ERROR_NOT_SUPPORTED.
   virtual const tAttributeTable* Attributes() const { return nullptr; }
   // The count of a group that bounds an index; 0 for a group the class has not.
   virtual uint32_t GroupCount(tGroup group, tStatus& status);
@@ -231,7 +233,8 @@ void Register(tDeviceTypeRegistration* registration);
 // The first registration of the list; null while none is linked.
 tDeviceTypeRegistration* FirstRegistration();
 
-// Priority to registration; for equal priorities the earlier record stays.
+// Maps each priority to its registration; of two records with the same
+// priority, the one linked first is kept.
 void BuildTypeMap(std::map<uint32_t, tDeviceTypeRegistration*>& map, tStatus& status);
 
 // Asks the create functions in ascending priority; null with the record

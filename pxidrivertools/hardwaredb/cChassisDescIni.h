@@ -14,10 +14,12 @@ class cChassisDescIni : public iPxiDeviceIni {
   cChassisDescIni() = default;
   ~cChassisDescIni() override = default;
 
-  // [Chassis] Vendor / Model, read on every call; -313322 when missing.
+  // [Chassis] Vendor and Model, read from the file on every call;
+  // QXHALVEK_ERROR_INI_KEY_MISSING when missing.
   void GetVendor(std::string& out, tStatus& status) const override;
   void GetModel(std::string& out, tStatus& status) const override;
-  // [Chassis] SupportsHalvek as a signed number: any non-zero value.
+  // Whether [Chassis] SupportsHalvek, read as a signed number, is present and
+  // not zero.
   bool SupportsHalvek() const override;
   // Notes whether [Chassis] has StarSystemTimingSetList; records nothing.
   void ParseDescription(tStatus& status) override;

@@ -75,7 +75,7 @@ bool cPxi1EmbeddedControllerIni::ReadOptionalKeys(tStatus& status) {
 
 // Entries are 0 to 31. A listed index outside the table is ignored (nothing
 // reads the table, and a stray index should not make the controller
-// unusable); a listed index without its IDSEL<n> key keeps 0xFF.
+// unusable); a listed index without its IDSEL<n> key keeps kIdselWithoutValue.
 void cPxi1EmbeddedControllerIni::ReadIdselTable(tStatus& status) {
   tStatus local = FreshStatus();
   std::list<int32_t> indexes;

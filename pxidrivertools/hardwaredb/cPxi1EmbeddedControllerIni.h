@@ -22,7 +22,8 @@ class cPxi1EmbeddedControllerIni : public iPxiEmbeddedControllerIni {
 
   void GetVendor(std::string& out, tStatus& status) const override;
   void GetModel(std::string& out, tStatus& status) const override;
-  // [Controller] SupportsHalvek, unsigned, non-zero.
+  // Whether [Controller] SupportsHalvek, read as an unsigned number, is
+  // present and not zero.
   bool SupportsHalvek() const override;
   // Requires [Controller] Type "Embedded", Vendor, Model and a valid
   // [Embedded] PCISlotPath; reads the optional keys and the IDSEL table.
@@ -33,8 +34,8 @@ class cPxi1EmbeddedControllerIni : public iPxiEmbeddedControllerIni {
   const std::string& GetSmbiosProduct() const { return smbiosProduct_; }
   const std::list<std::string>& GetInconclusiveProductNames() const { return inconclusiveProductNames_; }
   bool IsUnknownController() const { return isUnknownController_; }
-  // Entry 0..31 of the IDSEL table; 0xFF for an entry without value or an
-  // index outside the table.
+  // Entry 0 to 31 of the IDSEL table; kIdselWithoutValue for an entry without
+  // a value or an index outside the table.
   uint8_t GetIdsel(size_t index) const { return index < kIdselEntries ? idsel_[index] : kIdselWithoutValue; }
 
  private:

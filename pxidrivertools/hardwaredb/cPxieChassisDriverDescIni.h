@@ -21,16 +21,20 @@ class cPxieChassisDriverDescIni : public iPxiDeviceIni {
   cPxieChassisDriverDescIni() = default;
   ~cPxieChassisDriverDescIni() override = default;
 
-  // [Chassis] Vendor / Model, read on every call; -313322 when missing.
+  // [Chassis] Vendor and Model, read from the file on every call;
+  // QXHALVEK_ERROR_INI_KEY_MISSING when missing.
   void GetVendor(std::string& out, tStatus& status) const override;
   void GetModel(std::string& out, tStatus& status) const override;
-  // [Chassis] SupportsHalvek as an unsigned number: any non-zero value.
+  // Whether [Chassis] SupportsHalvek, read as an unsigned number, is present
+  // and not zero.
   bool SupportsHalvek() const override;
-  // Requires [Chassis] Vendor and Model (-313322 otherwise).
+  // Requires [Chassis] Vendor and Model (QXHALVEK_ERROR_INI_KEY_MISSING
+  // otherwise).
   void ParseDescription(tStatus& status) override;
 
-  // 1 "Stellaris", 2 "Cypress" (exact, whole value), else 0; *out unchanged
-  // when the key cannot be read.
+  // kCmcTypeStellaris for "Stellaris", kCmcTypeCypress for "Cypress" (the
+  // whole value, in the same letter case), kCmcTypeNone for anything else.
+  // *out is unchanged when the key cannot be read.
   void GetCMCType(uint32_t* out, tStatus& status) const;
 };
 

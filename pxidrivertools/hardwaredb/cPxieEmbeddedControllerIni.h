@@ -17,7 +17,8 @@ class cPxieEmbeddedControllerIni : public iPxiEmbeddedControllerIni {
 
   void GetVendor(std::string& out, tStatus& status) const override;
   void GetModel(std::string& out, tStatus& status) const override;
-  // [ModuleId] SupportsHalvek, unsigned, non-zero.
+  // Whether [ModuleId] SupportsHalvek, read as an unsigned number, is present
+  // and not zero.
   bool SupportsHalvek() const override;
   // Requires [ModuleParams] ModuleStyle "Embedded" and [ModuleId] Vendor and
   // Model; SupportedNonBackplaneInterfaces is optional.

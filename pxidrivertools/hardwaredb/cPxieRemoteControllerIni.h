@@ -19,8 +19,9 @@ class cPxieRemoteControllerIni : public iPxiDeviceIni {
   void GetModel(std::string& out, tStatus& status) const override;
   // Not monitored by this library.
   bool SupportsHalvek() const override;
-  // Requires [ModuleParams] ModuleStyle "Remote" (-313325 otherwise),
-  // [ModuleId] Vendor and Model and [ModuleParams] PossibleLinkTypes.
+  // Requires [ModuleParams] ModuleStyle "Remote" (another style records
+  // QXHALVEK_ERROR_BAD_PATH_OR_TEXT), [ModuleId] Vendor and Model, and
+  // [ModuleParams] PossibleLinkTypes.
   void ParseDescription(tStatus& status) override;
 
   bool IsIntegrated() const { return integrated_; }

@@ -40,8 +40,9 @@ std::string gBasePath;
 
 // ---- Acceptance checks ------------------------------------------------------
 
-// The value of a key the check requires equals (or, with wanted false,
-// differs from) the given texts; a missing key records the reader's error.
+// Checks that a required key's value is one of the given texts (or, with
+// wanted false, none of them), and records QXHALVEK_ERROR_DESCRIPTION_KIND
+// when it is not. A missing key records the reader's own error.
 void CheckValue(const iPxiDeviceIni& record, const char* section, const char* key,
                 std::initializer_list<const char*> texts, bool wanted, tStatus& status) {
   std::string value;
@@ -67,8 +68,9 @@ void CheckHostOther(const iPxiDeviceIni& record, tStatus& status) {
   CheckValue(record, "UpstreamVEXO", "InterfaceToHost", {"PXIe", "PXI1"}, false, status);
 }
 
-// StarSystemTimingSetList is tested first, then TriggerBusList; after the
-// first failed condition nothing more is recorded.
+// A chassis description of either kind needs TriggerBusList; the two kinds
+// differ in whether they have StarSystemTimingSetList. That key is tested
+// first, and only the first condition that fails is recorded.
 void CheckChassisKeys(const iPxiDeviceIni& record, bool wantsStarTiming, tStatus& status) {
   const bool hasStarTiming = record.HasKey("Chassis", "StarSystemTimingSetList", status);
   if (HoldsError(status)) return;
@@ -91,9 +93,9 @@ iPxiDeviceIni* NewRecord(tStatus& status) {
 
 struct tKindEntry {
   uint32_t kind;
-  const char* subFolder;  // below the base path; null: the PXISA chassis folder
+  const char* subFolder;  // below the base path; null for the PXISA chassis folder
   iPxiDeviceIni* (*create)(tStatus& status);
-  void (*check)(const iPxiDeviceIni& record, tStatus& status);  // null: none
+  void (*check)(const iPxiDeviceIni& record, tStatus& status);  // null when the kind has no check
 };
 
 constexpr char kControllersFolder[] = "Hardware Descriptions\\Controllers\\";
@@ -124,7 +126,7 @@ const tKindEntry* FindKind(uint32_t kind) {
 // ---- Registry ---------------------------------------------------------------
 
 // The resource-manager key is read from the 32-bit registry view from
-// Windows 5.1 on, and also when the version cannot be asked.
+// Windows 5.1 on, and also when the version cannot be read.
 uint32_t ResourceManagerAccess() {
   uint32_t major = 0;
   uint32_t minor = 0;
@@ -169,8 +171,9 @@ void ReadBasePath(tStatus& status) {
   if (!HoldsError(status)) gBasePath.swap(path);
 }
 
-// The PXISA "ChassisDescriptionFilePath" on its own, or false when the key or
-// a text value of the right type is missing.
+// The PXISA "ChassisDescriptionFilePath", used as it stands (the base path is
+// not put before it); false when the key, or a text value of the right type,
+// is missing.
 bool ReadPxisaChassisFolder(std::string& folder, tStatus& status) {
   nQXKAVO000::tOsKey key = nullptr;
   const uint32_t error = nQXKAVO000::OsOpenMachineKey(kPxisaKey, nQXKAVO000::kKeyRead, &key);
@@ -292,8 +295,8 @@ void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
   ForgetFolderStamp(kind);
 }
 
-// A rescan that fails costs the lookup that made it; the table answers as
-// last read meanwhile. The rescan is then tried again at every lookup, on a
+// A rescan that fails fails the lookup that made it; meanwhile the table
+// keeps answering as last read. The rescan is then tried again at every lookup, on a
 // record of its own so that its failures are not seen, until one succeeds:
 // a file added while the folder could not be listed is never hidden for
 // good. A rescan that ran out of memory also forgets the folder's stamp, so
@@ -309,8 +312,9 @@ void cTorvelDeviceDbManager::RescanFolder(uint32_t kind, const std::string& fold
   if (status.code == QXHALVEK_ERROR_OUT_OF_MEMORY) ForgetFolderStamp(kind);
 }
 
-// A first scan that failed is tried again at the next lookup, whether or not
-// the folder changes meanwhile.
+// Without its stamp a kind's folder counts as changed at the next lookup, so
+// a scan that failed is made again whether or not the folder changed
+// meanwhile.
 void cTorvelDeviceDbManager::ForgetFolderStamp(uint32_t kind) { folderStamps_.erase(static_cast<int32_t>(kind)); }
 
 void cTorvelDeviceDbManager::GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status) {
@@ -331,7 +335,8 @@ void cTorvelDeviceDbManager::GetDescriptionFolder(uint32_t kind, std::string& fo
 }
 
 // The stamp is kept per kind, so kinds sharing a folder each notice a change.
-// A time that cannot be read leaves the stamp and reports no change.
+// A time that cannot be read leaves the stamp as it was and reports no change,
+// with the warning QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME.
 bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string& folder, tStatus& status) {
   if (HoldsError(status)) return false;
   uint64_t time = 0;
@@ -397,8 +402,9 @@ void cTorvelDeviceDbManager::ScanFolder(uint32_t kind, const std::string& folder
   } catch (...) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
-  // Room for every file at once rather than by growing; without memory for
-  // it, the insert of a record tells.
+  // Makes room for every file at once rather than growing the table file by
+  // file. When that memory cannot be had, nothing is recorded here: the
+  // insert of a record then runs out of memory and reports it.
   try {
     table.reserve(table.size() + paths.size());
   } catch (...) {

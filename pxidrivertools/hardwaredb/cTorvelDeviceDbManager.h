@@ -1,9 +1,9 @@
 // The process-wide description database: finds hardware descriptions by
 // kind, vendor and model. Each kind's folder comes from the registry, is
-// scanned for "*.ini" files the first time the kind is asked for and again
-// whenever the folder's last-write time changes (or until a rescan that
-// failed succeeds). Scans only add records, so a record handed out stays
-// valid until the library is unloaded.
+// scanned for "*.ini" files the first time the kind is asked for, and again
+// whenever the folder's last-write time changes; a rescan that failed is made
+// again at every lookup until one succeeds. Scans only add records, so a
+// record handed out stays valid until the library is unloaded.
 #pragma once
 
 #include <cstdint>
@@ -43,19 +43,22 @@ class cTorvelDeviceDbManager {
   cTorvelDeviceDbManager(const cTorvelDeviceDbManager&) = delete;
   cTorvelDeviceDbManager& operator=(const cTorvelDeviceDbManager&) = delete;
 
-  // Creates the instance at library attach unless it exists; records -52000
-  // when it cannot be allocated.
+  // Creates the instance at library attach unless it exists; records
+  // QXHALVEK_ERROR_OUT_OF_MEMORY when it cannot be allocated.
   static void CreateInstance(tStatus& status);
   // Destroys the instance at library detach and clears the global pointer.
   static void DestroyInstance();
-  // -313328 when no instance exists (*out unchanged); -313325 for a null out.
+  // QXHALVEK_ERROR_NO_DATABASE when no instance exists (*out unchanged);
+  // QXHALVEK_ERROR_BAD_PATH_OR_TEXT for a null out.
   static void GetInstance(cTorvelDeviceDbManager** out, tStatus& status);
 
-  // The record of the first kind in kindMask, tried from bit 0x800 down to
-  // 0x001, whose table holds exactly (vendor, model). Nothing when out is
-  // null. A kind that cannot be loaded ends the lookup with its error; no
-  // kind holding the pair records -313331 (*out unchanged); a null vendor or
-  // model records -313325. Warnings of loading stay in the record.
+  // The record of the first kind in kindMask whose table holds exactly
+  // (vendor, model), taking the kinds from the highest bit
+  // (kChassisNoStarTiming) down. Does nothing when out is null. A kind that
+  // cannot be loaded ends the lookup with its error. When no kind holds the
+  // pair, QXHALVEK_ERROR_NO_DESCRIPTION is recorded and *out is unchanged; a
+  // null vendor or model records QXHALVEK_ERROR_BAD_PATH_OR_TEXT. Warnings
+  // from loading stay in the record.
   void FindDescription(uint32_t kindMask, const char* vendor, const char* model, cIniFile** out, tStatus& status);
 
  private:
@@ -77,8 +80,9 @@ class cTorvelDeviceDbManager {
   void GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status);
   bool CheckFolderChanged(uint32_t kind, const std::string& folder, tStatus& status);
   void ForgetFolderStamp(uint32_t kind);
-  // *outOfMemory tells whether a file that was not taken failed for lack of
-  // memory, which a file's own codes do not always say.
+  // *outOfMemory says whether a file that was not taken failed for lack of
+  // memory. Its code does not always say so: a load that runs out of memory
+  // records QXHALVEK_ERROR_FILE_UNREADABLE, as for a file that cannot be read.
   void CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out, bool* outOfMemory,
                          tStatus& status);
 

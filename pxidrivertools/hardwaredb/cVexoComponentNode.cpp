@@ -15,8 +15,8 @@ uint32_t TypeFromName(const std::string& name) {
   return kVexoNodeUnparsed;
 }
 
-// Reads two hexadecimal codes of at most 0xFFFF; false when the record holds
-// an error afterwards.
+// Reads two hexadecimal codes, each at most 0xFFFF (a larger one records
+// QXHALVEK_ERROR_BAD_VALUE); false when the record holds an error afterwards.
 bool ReadCodePair(const cIniFile& ini, const char* section, const char* firstKey, const char* secondKey,
                   uint16_t* first, uint16_t* second, tStatus& status) {
   uint32_t firstValue = 0;

@@ -20,9 +20,9 @@ constexpr uint32_t kVexoNodeDevice = 3;
 
 // A PCI hierarchy has at most 256 buses of 32 devices with 8 functions each;
 // a description naming more functions, or nesting bridges deeper than there
-// are buses, is not a description of real hardware (-313320). The budget is
-// shared by all the nodes of one record, so that lists repeating the same
-// numbers cannot multiply the work without bound.
+// are buses, is not a description of real hardware (QXHALVEK_ERROR_BAD_VALUE).
+// The budget is shared by all the nodes of one record, so that lists that
+// repeat the same numbers cannot multiply the work without bound.
 struct tVexoNodeBudget {
   uint32_t nodesLeft = 256u * 32u * 8u;
   uint32_t depthLeft = 256u;

@@ -19,9 +19,10 @@ class iPxiDeviceIni : public cIniFile {
  public:
   ~iPxiDeviceIni() override = default;
 
-  // Loads the file with the flags the record class asks for (bit 0 from
-  // WantsLoadOption0, bit 1 from WantsCaseSensitiveNames, the others as
-  // passed), then runs ParseDescription.
+  // Loads the file with the flags the record class asks for
+  // (kIniLoadOption0 from WantsLoadOption0, kIniLoadCaseSensitive from
+  // WantsCaseSensitiveNames, the other bits as passed), then runs
+  // ParseDescription.
   void Load(const char* path, uint32_t flags, tStatus& status) override;
   // Loaded and parsed exactly once: the wide Load ends in the narrow one.
   void Load(const wchar_t* path, uint32_t flags, tStatus& status) override;
@@ -42,6 +43,7 @@ class iPxiDeviceIni : public cIniFile {
   // Reads what the class keeps and checks that the file is a description of
   // the class's kind; records an error if not.
   virtual void ParseDescription(tStatus& status) = 0;
+  // Whether the record's loads set kIniLoadOption0.
   virtual bool WantsLoadOption0() const;
   // True: names match case-sensitively; false: in any letter case.
   virtual bool WantsCaseSensitiveNames() const;
@@ -56,16 +58,18 @@ class iPxiDeviceIni : public cIniFile {
   bool ReadSignedSupportFlag(const char* section, const char* key) const;
   bool ReadUnsignedSupportFlag(const char* section, const char* key) const;
 
-  // A Yes/No key: exactly "Yes" is true, "No" false; a missing key gives false
-  // and the status record is reset; any other value records -313323.
+  // A Yes/No key: exactly "Yes" is true and "No" false. A missing key gives
+  // false and the status record is cleared; any other value records
+  // QXHALVEK_ERROR_INI_BAD_FORM.
   void ReadYesNo(const char* section, const char* key, bool* out, tStatus& status) const;
 
   // An optional string list: a missing key appends nothing and the status
-  // record is reset.
+  // record is cleared.
   void GetOptionalStringList(const char* section, const char* key, std::list<std::string>& out,
                              tStatus& status) const;
 
-  // Copies a member into the caller's string; -52000 when out of memory.
+  // Copies a member into the caller's string; QXHALVEK_ERROR_OUT_OF_MEMORY
+  // when memory runs out.
   static void CopyMember(const std::string& member, std::string& out, tStatus& status);
 };
 

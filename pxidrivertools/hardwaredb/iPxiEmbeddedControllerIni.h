@@ -16,16 +16,18 @@ class iPxiEmbeddedControllerIni : public iPxiDeviceIni {
 
   // Replaces out with a copy of the record's SupportedNonBackplaneInterfaces.
   virtual void GetSupportedNonBackplaneInterfaces(std::list<std::string>& out, tStatus& status) const = 0;
-  // [Halvek] SupportsTempCRC != 0. *out is set whether or not the read
-  // succeeded (false when it did not); a missing key records -313322.
+  // Whether [Halvek] SupportsTempCRC is not zero. *out is set whenever the
+  // record held no error on entry, to false when the read fails; a missing
+  // key records QXHALVEK_ERROR_INI_KEY_MISSING.
   virtual void SupportsTempCRC(bool* out, tStatus& status) const;
-  // [Halvek] CpuName; -313322 when missing.
+  // [Halvek] CpuName; QXHALVEK_ERROR_INI_KEY_MISSING when missing.
   virtual void GetCpuName(std::string& out, tStatus& status) const;
 
  protected:
   iPxiEmbeddedControllerIni() = default;
 
-  // Copies list into out unless out is list itself; -52000 when out of memory.
+  // Copies list into out unless out is list itself;
+  // QXHALVEK_ERROR_OUT_OF_MEMORY when memory runs out.
   static void CopyList(const std::list<std::string>& list, std::list<std::string>& out, tStatus& status);
 };
 

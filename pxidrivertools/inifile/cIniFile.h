@@ -16,8 +16,10 @@ namespace nQxPxiDriverTools_1_0 {
 
 struct tIniParser;
 
-// Load flags. Bit 0 is kept for the records that ask for it and has no effect
-// on reading; bit 1 makes section and key names case-sensitive.
+// Load flags. kIniLoadOption0 changes nothing in how a file is read: a
+// description record sets it when it asks for it (WantsLoadOption0), and
+// GetLoadFlags gives it back. kIniLoadCaseSensitive makes section and key
+// names match only in the same letter case.
 constexpr uint32_t kIniLoadOption0 = 0x1;
 constexpr uint32_t kIniLoadCaseSensitive = 0x2;
 
@@ -48,21 +50,26 @@ class cIniFile {
   // of a file; the codes are those of Load, and the paths become empty.
   void LoadText(const char* text, size_t length, uint32_t flags, tStatus& status);
 
-  // Every reader records -313317 when no file is loaded and leaves its output
-  // untouched on failure (list readers keep the items appended before).
+  // Every reader records QXHALVEK_ERROR_INI_NOT_LOADED when no file is loaded,
+  // and leaves its output untouched on failure (the list readers keep the
+  // items they appended before the failure).
   bool HasKey(const char* section, const char* key, tStatus& status) const;
-  // QXHALVEK_ERROR_INI_KEY_MISSING missing; QXHALVEK_ERROR_BAD_VALUE when
-  // the lookup fails (for lack of memory too); QXHALVEK_ERROR_OUT_OF_MEMORY
-  // when the result cannot be copied.
+  // QXHALVEK_ERROR_INI_KEY_MISSING when the section or key is missing;
+  // QXHALVEK_ERROR_BAD_VALUE when the lookup fails (for lack of memory too);
+  // QXHALVEK_ERROR_OUT_OF_MEMORY when the result cannot be copied.
   void GetString(const char* section, const char* key, std::string& out, tStatus& status) const;
-  // Hexadecimal as "%x" reads it; -313323 when not of that form.
+  // A hexadecimal number, read as sscanf's "%x" reads it but refused when it
+  // needs more than 32 bits: QXHALVEK_ERROR_INI_BAD_FORM when the value is
+  // not of that form. The other codes are those of GetString.
   void GetHex(const char* section, const char* key, uint32_t* out, tStatus& status) const;
-  // Decimal numbers on the raw value; -313322 missing or blank, -313320 not a
-  // number of the kind.
+  // A decimal number, read from the value as the file writes it, before its
+  // escapes are resolved. QXHALVEK_ERROR_INI_KEY_MISSING when the key is
+  // missing or blank, QXHALVEK_ERROR_BAD_VALUE when the value is not a number
+  // of the kind.
   void GetInt(const char* section, const char* key, int32_t* out, tStatus& status) const;
   void GetUInt(const char* section, const char* key, uint32_t* out, tStatus& status) const;
-  // Comma-separated decimal numbers appended to out; -313323 at the first item
-  // that is not a number.
+  // Comma-separated decimal numbers appended to out; QXHALVEK_ERROR_INI_BAD_FORM
+  // at the first item that is not a number.
   void GetIntList(const char* section, const char* key, std::list<int32_t>& out, tStatus& status) const;
   // Comma-separated texts appended to out as they stand.
   void GetStringList(const char* section, const char* key, std::list<std::string>& out, tStatus& status) const;

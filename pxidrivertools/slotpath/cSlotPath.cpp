@@ -16,10 +16,12 @@ int HexDigit(char c) {
 }
 }  // namespace
 
-// Elements are one or two hexadecimal digits; a path goes on only where a
-// comma follows the two positions of an element, so a one-digit element or
-// any other character ends it and the rest of the text is ignored. Every
-// look at the text is checked against its length.
+// Each element starts with a hexadecimal digit and takes the next character
+// as its second digit when that is one too. The path goes on only where a
+// comma stands two places after the element's start. So after a one-digit
+// element (whose comma comes one place early), or when any other character
+// stands there, the path ends and the rest of the text is ignored without an
+// error. Every look at the text is checked against its length.
 void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
   if (HoldsError(status)) return;
   elements_.clear();

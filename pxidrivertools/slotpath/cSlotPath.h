@@ -16,9 +16,9 @@ class cSlotPath {
   virtual ~cSlotPath() = default;
 
   // Replaces the root number and elements by those of the text. An empty text
-  // is an empty path with root 0. -313325 for an element that does not start
-  // with a hexadecimal digit, for a root prefix other than "MR", two
-  // hexadecimal digits and ":", or for a null text.
+  // is an empty path with root 0. QXHALVEK_ERROR_BAD_PATH_OR_TEXT for an
+  // element that does not start with a hexadecimal digit, for a root prefix
+  // other than "MR", two hexadecimal digits and ":", or for a null text.
   void ParseSlotPath(const char* text, tStatus& status);
 
   uint32_t GetRootNumber() const { return rootNumber_; }

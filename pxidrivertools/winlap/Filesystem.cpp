@@ -9,6 +9,8 @@ namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "pxidrivertools\\winlap\\Filesystem";
 
+// The system's error number for a pattern that matches nothing
+// (ERROR_FILE_NOT_FOUND).
 constexpr uint32_t kNothingMatches = 2;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -51,9 +53,10 @@ void ListMatches(const char* pattern, std::vector<std::string>& paths, tStatus& 
 
 }  // namespace
 
-// The folder part of a pattern with one separator at its end: trailing
-// separators are dropped and the text is cut after the last remaining one. A
-// pattern without a folder gives an empty part, so found names stay relative.
+// The folder part of a pattern, ending in its separator. Separators at the
+// very end of the pattern are passed over, then the text is cut after the
+// last separator before them. A pattern without a folder gives an empty part,
+// so the names found stay relative.
 size_t ListedFolderLength(const std::string& pattern) {
   size_t end = pattern.size();
   while (end > 0 && IsSeparator(pattern[end - 1])) --end;

@@ -13,18 +13,22 @@ namespace nQxPxiDriverTools_1_0 {
 
 // Appends the full path of every entry that matches pattern (folder + "\" +
 // wildcards), in the order the system lists them; nothing is filtered or
-// sorted. -313326 for a null or empty pattern; the warning 313300 when nothing
-// matches (it replaces no earlier warning); -313327 when the folder cannot be
-// listed; -52000 out of memory (paths appended before stay).
+// sorted. QXHALVEK_ERROR_EMPTY_PATTERN for a null or empty pattern;
+// QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME when nothing matches (a warning
+// already in the record stays); QXHALVEK_ERROR_FOLDER_UNLISTABLE when the
+// folder cannot be listed; QXHALVEK_ERROR_OUT_OF_MEMORY when memory runs out
+// (the paths appended before it stay).
 void ListFiles(const char* pattern, std::vector<std::string>& paths, tStatus& status);
 // The length of the folder part that ListFiles puts before every name it
 // found for this pattern (0 when the pattern names no folder).
 size_t ListedFolderLength(const std::string& pattern);
 
 // The last-write time of a file or folder as a Windows file time (100 ns
-// units since 1601-01-01 UTC), read in one system call. -313325 for a null
-// or empty path or a null output; -313316 when the path cannot be reached or
-// its time read. *fileTime is unchanged on failure.
+// units since 1601-01-01 UTC), read in one system call.
+// QXHALVEK_ERROR_BAD_PATH_OR_TEXT for a null or empty path or a null output;
+// QXHALVEK_ERROR_FILE_UNREADABLE when the path cannot be reached or its time
+// read, QXHALVEK_ERROR_OUT_OF_MEMORY when the system lacked memory for the
+// call. *fileTime is unchanged on failure.
 void GetLastWriteTime(const char* path, uint64_t* fileTime, tStatus& status);
 
 }  // namespace nQxPxiDriverTools_1_0

@@ -1,5 +1,5 @@
-// A read-write lock for holds of a few instructions, in standard atomics:
-// a waiter spins, then yields, and never sleeps in the kernel. Sleeping locks
+// A read-write lock for holds that last a few instructions, built on standard
+// atomics: a waiter spins, then yields, and never sleeps in the kernel. Sleeping locks
 // put a reader to sleep and wake it again for every brief exclusive hold,
 // which costs far more than the hold itself. Readers count themselves in
 // their thread's shard, so readers on many threads never write a shared
@@ -53,9 +53,10 @@ class QX_CAPABILITY("brief read-write lock") tBriefReadWriteLock {
   void UnlockExclusive() QX_RELEASE() { writer_.store(false, std::memory_order_release); }
 
  private:
-  // Spins first, some microseconds, far longer than any hold; only a holder
-  // that lost its processor makes a waiter yield (a yield on a busy machine
-  // gives the processor away for a whole time slice). The pause while
+  // A waiter spins first, for some microseconds, which is far longer than any
+  // hold lasts. So it yields only when the holder has lost its processor;
+  // yielding sooner would cost more, since on a busy machine a yield gives
+  // the processor away for a whole time slice. The pause while
   // spinning tells the processor that this is a wait loop, so that it lends
   // its resources to the other thread of its core and does not mispredict
   // the loop's end.

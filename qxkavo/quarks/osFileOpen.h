@@ -12,8 +12,8 @@ using tOsFile = intptr_t;
 constexpr tOsFile kNoFile = -1;
 
 // The largest file the library reads: far more than any registry file or
-// hardware description holds (the deepest descriptions the tests load are
-// 2 MB), far less than memory. A larger file is refused as one that cannot
+// hardware description holds (the deep-tree descriptions of the benchmarks
+// are about 2 MB), far less than memory. A larger file is refused as one that cannot
 // be opened, so that a name put in place of a real file (a sparse or runaway
 // file, a link to a device) cannot make the library read without end.
 constexpr uint64_t kOsLargestReadableFile = uint64_t{8} << 20;

@@ -19,8 +19,9 @@ struct tOsFoundName {
 
 // As FindFirstFileA(pattern): the last component of the pattern, with * and
 // ?, is matched without regard to letter case against the folder's entries.
-// 0 with *find and the first name, or the system error number: 2 when nothing
-// matches, 3 when the folder does not exist. POSIX never lists "." or "..".
+// 0 with *find and the first name, or the system error number:
+// ERROR_FILE_NOT_FOUND (2) when nothing matches, kOsErrorPathNotFound when
+// the folder does not exist. POSIX never lists "." or "..".
 uint32_t OsFindFirstFile(const char* pattern, tOsFind* find, tOsFoundName* found);
 // As FindNextFileA: false when no further entry matches.
 bool OsFindNextFile(tOsFind find, tOsFoundName* found);
@@ -29,8 +30,8 @@ void OsFindClose(tOsFind find);
 
 // The last-write time of a file or folder as a Windows file time (100 ns
 // units since 1601-01-01 UTC), in one system call: stat on POSIX,
-// GetFileAttributesExA on Windows. False and *error (2 for a missing path)
-// when it cannot be read.
+// GetFileAttributesExA on Windows. False and *error (ERROR_FILE_NOT_FOUND,
+// 2, for a missing path) when it cannot be read.
 bool OsGetPathLastWriteTime(const char* path, uint64_t* fileTime, uint32_t* error);
 
 }  // namespace nQXKAVO000

@@ -32,14 +32,16 @@ constexpr uint32_t kOsErrorInvalidParameter = 87;
 constexpr uint32_t kOsErrorMoreData = 234;
 
 // As RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, access, key): 0 and *key set,
-// or the system error number (2 for a key that does not exist).
+// or the system error number (kOsErrorFileNotFound for a key that does not
+// exist).
 uint32_t OsOpenMachineKey(const char* path, uint32_t access, tOsKey* key);
 uint32_t OsOpenMachineKey(const wchar_t* path, uint32_t access, tOsKey* key);
 
 // As RegQueryValueEx(key, name, NULL, type, data, size): sizes in bytes, text
 // values including their terminator. Without data, *size receives the size
-// needed; with a buffer that is too small, 234 (ERROR_MORE_DATA) and the size
-// needed; 2 for a value that does not exist. The narrow call gives text values
+// needed; with a buffer that is too small, kOsErrorMoreData and the size
+// needed; kOsErrorFileNotFound for a value that does not exist. The narrow
+// call gives text values
 // as 8-bit (UTF-8 on POSIX) text, the wide call as wchar_t text. type and
 // size may be null as on Windows (size only when data is null too).
 uint32_t OsQueryValue(tOsKey key, const char* name, uint32_t* type, void* data, uint32_t* size);

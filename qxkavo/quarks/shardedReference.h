@@ -1,8 +1,9 @@
-// The references that calls on many threads take on one object, counted
-// without a shared write while the object's owner holds it. The owner's own
-// reference stays implicit until the owner retires it; from then on no new
-// hold may be taken, and the caller that drops the last reference, the
-// owner's or a call's, is told so and destroys the object.
+// A reference count for one object that calls on many threads hold at once.
+// While the object's owner keeps its own reference, taking and dropping a
+// hold writes only the calling thread's shard, never a shared counter. The
+// owner's own reference stays implicit until the owner retires it. From then
+// on no new hold may be taken, and whoever drops the last reference, the
+// owner or a call, is told so and destroys the object.
 #pragma once
 
 #include <atomic>
@@ -31,9 +32,10 @@ class tShardedReference {
 
   // Drops a hold; true when it was the last reference of all.
   bool Drop(uint32_t shard) {
-    // A shard's holds only fall once the owner has retired, so the hold that
-    // empties a marked shard is that shard's last; the object stays alive
-    // until every shard held at the retirement has been emptied.
+    // Once the owner has retired no new hold is taken, so a shard's count only
+    // falls: the hold that empties a marked shard is that shard's last. The
+    // object lives until every shard that was held at the retirement has
+    // been emptied.
     if (holds_[shard].fetch_sub(1, std::memory_order_acq_rel) != (kRetired | 1u)) return false;
     return heldShards_.fetch_sub(1, std::memory_order_acq_rel) == 1;
   }
@@ -51,10 +53,14 @@ class tShardedReference {
   }
 
  private:
-  static constexpr uint32_t kRetired = 0x80000000u;  // below it: the holds in the shard
+  // Each shard's top bit, set at the retirement; the bits below count the
+  // shard's holds.
+  static constexpr uint32_t kRetired = 0x80000000u;
 
   tShardedCounts holds_;
-  std::atomic<uint32_t> heldShards_{0};  // once retired: shards still held, plus the retirement while it runs
+  // Set at the retirement: the number of shards still held, plus one for the
+  // retirement itself while it runs.
+  std::atomic<uint32_t> heldShards_{0};
 };
 
 }  // namespace nQXKAVO000

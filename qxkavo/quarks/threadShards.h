@@ -1,8 +1,8 @@
 // Counters that many threads change at once without sharing a cache line.
 // Each thread counts in the shard it is given the first time it counts, so
-// threads running side by side write only lines of their own; only a reader
-// of the whole (a writer waiting for readers, the last holder of an object)
-// looks at every shard.
+// threads running side by side write only lines of their own. Only code that
+// needs the total (a writer waiting for readers to leave, or the last holder
+// of an object) looks at every shard.
 #pragma once
 
 #include <atomic>

@@ -24,8 +24,8 @@ int32_t DebugPrintf(const char* format, ...) {
   va_end(arguments);
   buffer[sizeof buffer - 1] = '\0';
   OsDebugOutput(buffer);
-  // A cut text gives a negative result, as the bounded formatter of the
-  // original platform reports it.
+  // A text that had to be cut gives a negative result, as Windows' bounded
+  // formatter _vsnprintf reports it.
   return result >= static_cast<int>(sizeof buffer) ? -1 : result;
 }
 

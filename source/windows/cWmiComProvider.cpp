@@ -122,7 +122,9 @@ struct tAdministratorCheck {
     return OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &token) != FALSE;
   }
 
-  // A descriptor that grants access 3 to the Administrators group only.
+  // A descriptor that grants the access rights 1 and 2 (mask 3) to the
+  // Administrators group only, so that the access check below, which asks for
+  // right 1, succeeds for the group's members alone.
   bool BuildDescriptor() {
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,

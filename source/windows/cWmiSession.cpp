@@ -307,7 +307,8 @@ void cWmiSession::GetProcessorClock(uint32_t, uint64_t* hertz, tStatus& status) 
 }
 
 // CurrentVoltage with bit 7 set holds ten times the voltage in its low seven
-// bits; otherwise the capability bits decide.
+// bits. Otherwise the first of VoltageCaps' bits 0, 1 and 2 that is set gives
+// 5 V, 3.3 V or 2.9 V.
 void cWmiSession::GetProcessorVoltage(uint32_t, double* volts, tStatus& status) {
   if (HoldsError(status)) return;
   tRead read(*this);

@@ -18,12 +18,14 @@ namespace nQXHALVEK100 {
 // The conversions of WMI property values. A string is parsed as a signed
 // 64-bit decimal number (leading blanks and a sign allowed, parsing stops at
 // the first other character, saturating on overflow).
-// ToUInt64: the unsigned 16-, 32- and 64-bit types and unsigned int as they
-// are; any other type records -52003 and gives 0.
+// ToUInt64: a parsed string (a negative number wraps round), and the unsigned
+// 16-, 32- and 64-bit types and unsigned int as they are; any other type
+// records QXHALVEK_ERROR_GENERAL_FAILURE and gives 0.
 uint64_t ToUInt64(const nQXKAVO000::tWmiValue& value, tStatus& status);
 // ToInt64: the signed types sign-extended; every other type goes to ToUInt64.
 int64_t ToInt64(const nQXKAVO000::tWmiValue& value, tStatus& status);
-// ToString: only a string; any other type records -52003.
+// ToString: only a string; any other type records
+// QXHALVEK_ERROR_GENERAL_FAILURE.
 void ToString(const nQXKAVO000::tWmiValue& value, std::string& out, tStatus& status);
 
 // The load between two readings of a processor's counters, or false when the

@@ -16,6 +16,8 @@ struct tErrorCode {
   int32_t code;
 };
 
+// The system error numbers that have a status code of their own; any other
+// number is recorded as QXHALVEK_ERROR_GENERAL_FAILURE.
 constexpr tErrorCode kErrorCodes[] = {
     {997, QXHALVEK_WARNING_OPERATION_PENDING},      // ERROR_IO_PENDING (a warning)
     {8, QXHALVEK_ERROR_OUT_OF_MEMORY},              // ERROR_NOT_ENOUGH_MEMORY
@@ -46,9 +48,10 @@ int32_t CodeOfSystemError(uint32_t systemError) {
   return QXHALVEK_ERROR_GENERAL_FAILURE;
 }
 
-// The second read: the value into a buffer of the size the first read gave,
-// rounded up to whole wide characters, with room for a wide terminator after
-// it, so that a value of any size reads as wide text inside its buffer.
+// The second read of a value, once the first has given its size. The buffer
+// is that size rounded up to whole wide characters, plus room for a wide
+// terminator, and is zero-filled past the value, so that a value of any size
+// can be read as terminated wide text without leaving its buffer.
 void* ReadIntoBuffer(nQXKAVO000::tOsKey key, const wchar_t* valueName, uint32_t acceptedTypes, uint32_t needed,
                      uint32_t* type, uint64_t* size, tStatus& status) {
   const size_t wholeUnits = (static_cast<size_t>(needed) + sizeof(wchar_t) - 1) / sizeof(wchar_t);

@@ -15,7 +15,7 @@ namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 namespace {
 
-// One read asks for at most this much, as read(2) moves no more at once.
+// One read asks for at most 1 GiB, below the most that read(2) moves at once.
 constexpr size_t kLargestRead = size_t{1} << 30;
 
 // Paths up to this length are made on the stack.
@@ -40,9 +40,10 @@ int OpenIn(int folder, const char* path, int flags, bool* outOfMemory) {
   return descriptor;
 }
 
-// Calls open with the first length bytes of path, terminated and with
-// slashes: made on the stack when short. Without memory for a long one, -1
-// (kNoFile and kNoFolder alike).
+// Calls open with a terminated copy of the first length bytes of path, its
+// backslashes made slashes. A short copy is made on the stack. When a long
+// copy cannot get memory the result is -1, which is kNoFile and kNoFolder
+// alike.
 static_assert(kNoFile == kNoFolder, "a failed open of either kind is -1");
 template <typename tOpen>
 tOsFile WithSlashes(const char* path, size_t length, bool* outOfMemory, tOpen open) {

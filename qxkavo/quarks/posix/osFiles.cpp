@@ -44,9 +44,11 @@ size_t CharacterLength(std::string_view text, size_t i) {
   return length;
 }
 
-// Wildcard match without regard to letter case; a star that fails to match
-// resumes one character further, so no pattern takes exponential time. The
-// name is looked at where the listing holds it, without a copy.
+// Wildcard match without regard to letter case. When the text after a star
+// fails to match, the match goes back to the last star and lets it take one
+// character more; only that star is ever gone back to, so no pattern takes
+// exponential time. The name is looked at where the listing holds it,
+// without a copy.
 bool Matches(std::string_view pattern, std::string_view name) {
   size_t p = 0;
   size_t n = 0;

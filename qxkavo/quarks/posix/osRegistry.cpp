@@ -77,7 +77,7 @@ std::string_view TrimRight(std::string_view text) {
   return text;
 }
 
-// Nothing but blanks or a comment follows.
+// Whether nothing but blanks or a comment follows.
 bool IsLineEnd(std::string_view rest) {
   rest = TrimLeft(rest);
   return rest.empty() || rest.front() == ';';
@@ -378,7 +378,7 @@ bool MachineKeyPath(std::string_view name, std::string& path) {
   return true;
 }
 
-// key lies at or below ancestor.
+// Whether key is ancestor itself or a key below it.
 bool IsAtOrBelow(const std::string& key, const std::string& ancestor) {
   if (ancestor.empty()) return true;
   return key.size() >= ancestor.size() && key.compare(0, ancestor.size(), ancestor) == 0 &&
@@ -457,7 +457,9 @@ bool CollectKey(const std::string& text, const std::string& target, std::vector<
 }
 
 // The path as the file is searched for it: folded, without trailing
-// backslashes, and in the 32-bit view under SOFTWARE\WOW6432Node\.
+// backslashes, and in the 32-bit view under SOFTWARE\WOW6432Node\. False for a
+// path with an empty part (a leading or doubled backslash), which names no
+// key.
 bool TargetPath(const char* path, uint32_t access, std::string& target) {
   std::string_view rest = path != nullptr ? path : "";
   while (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);

@@ -3,7 +3,8 @@
 //   Win32_ComputerSystem.NumberOfLogicalProcessors  the cpuN lines of /proc/stat
 //   Win32_OperatingSystem  CSName (host name), Caption (PRETTY_NAME of
 //     /etc/os-release, else "sysname release"), the memory sizes of
-//     /proc/meminfo in KB as decimal strings
+//     /proc/meminfo in KB as decimal strings (free memory is MemAvailable
+//     where the kernel gives it, else MemFree)
 //   Win32_Processor  the first processor of /proc/cpuinfo: Name, Manufacturer,
 //     CurrentClockSpeed (MHz, rounded)
 //   Win32_PerfRawData_PerfOS_Processor  cpu0 .. cpuN-1, then _Total:
@@ -20,7 +21,7 @@
 // ends when a question its reading answered already is asked again (the
 // next pass has begun), and a reading is never used once it is older than
 // one tick of the kernel's clock, the unit /proc/stat counts in. A reading
-// that failed, and one that answered a question with an error, is not kept.
+// that failed, or that answered a question with an error, is not kept.
 #include "qxkavo/quarks/posix/osWmiData.h"
 
 #include <errno.h>
@@ -125,7 +126,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string> Lines(const std::string& content) {
   std::vector<std::string> lines = Split(content, IsLineEnd);
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the end of the last line
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();  // the empty text after the last line end
   return lines;
 }
 
@@ -303,8 +304,8 @@ class tPassReading {
   bool Answered(size_t question) const { return kept_ && question < answered_.size() && answered_[question]; }
 
   // The reading to answer with: the kept one, or a new one when nextPass is
-  // asked, none is kept or the kept one is too old. Null when the file
-  // cannot be read; then nothing is kept.
+  // true, when none is kept or when the kept one is too old. Null when the
+  // file cannot be read; then nothing is kept.
   const tContent* Get(bool nextPass) {
     uint64_t now = 0;
     const bool haveTime = MonotonicNanoseconds(&now);
@@ -444,7 +445,7 @@ class tProcWmiDataProvider final : public iWmiDataProvider {
     if (SameName(property, "Name")) return tFirstProcessor::kName;
     if (SameName(property, "Manufacturer")) return tFirstProcessor::kManufacturer;
     if (SameName(property, "CurrentClockSpeed")) return tFirstProcessor::kClockSpeed;
-    return tFirstProcessor::QuestionCount();  // none of the block's: read as absent
+    return tFirstProcessor::QuestionCount();  // not a property of the block: answered as absent
   }
 
   tWmiOutcome ReadProcessor(uint32_t position, const char* const* properties, size_t count, tWmiValue* values) {

@@ -16,8 +16,9 @@ bool OsGetVersion(uint32_t* major, uint32_t* minor) {
   return true;
 }
 
-// Invalid input is refused (error 1113) rather than silently replaced, so that
-// a path or registry key is never turned into a different name.
+// Invalid input is refused (kOsErrorNoUnicodeTranslation) rather than silently
+// replaced, so that a path or registry key is never turned into a different
+// name.
 int OsMultiByteToWide(uint32_t codePageIndex, const char* text, wchar_t* buffer, int capacity, uint32_t* error) {
   const UINT codePage = codePageIndex == kOsCodePageUtf8 ? CP_UTF8 : CP_ACP;
   const int written = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, buffer, capacity);
