@@ -30,7 +30,10 @@ void ExportedGetter(benchmark::State& state, uint32_t attribute) {
 
 void DirectDeviceCall(benchmark::State& state, uint32_t attribute) {
   nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
-  nQXHALVEK100::iDevice* device = nQXHALVEK100::cDeviceManager::Instance().GetDevice(gSession, status);
+  // One device call held for the whole run keeps the device alive.
+  const nQXHALVEK100::cDeviceManager::tDeviceCall held =
+      nQXHALVEK100::cDeviceManager::Instance().BeginDeviceCall(gSession, status);
+  nQXHALVEK100::iDevice* device = held.Device();
   uint32_t value = 0;
   for (auto _ : state) {
     nQXHALVEK100::tStatus call = nQXHALVEK100::FreshStatus();

@@ -150,6 +150,38 @@ def session_rows(table):
               " MB")
 
 
+def exporter_rows(table):
+    """The exporter scraped over a kept-alive connection (exporter_scrapes.py):
+    against node-exporter on the demo system, and at 100 Cypress chassis
+    against the demo."""
+    demo, node, hundred = ("ExporterScrape/" + name for name in ("halvekmon_demo", "node_exporter",
+                                                                 "halvekmon_100_cypress"))
+
+    def series(name):
+        return f"{int(table.runs[name][0]['series']):,} series" if name in table.runs else "not measured"
+
+    table.ratio(f"Exporter vs node-exporter: CPU per series per scrape (demo, {series(demo)} vs {series(node)})",
+                "≤ 1.0×", demo, node, ("<=", 1.0), what="cpu_per_series")
+    table.ratio("Exporter vs node-exporter: median scrape latency (demo)", "≤ 1.0×", demo, node, ("<=", 1.0))
+    table.ratio(f"Exporter CPU per series: 100 Cypress chassis ({series(hundred)}) vs the demo", "≤ 1.2×", hundred,
+                demo, ("<=", 1.2), what="cpu_per_series")
+    labels = ((demo, "halvekmon, demo"), (node, "node-exporter"), (hundred, "halvekmon, 100 Cypress chassis"))
+    for name, label in labels:
+        runs = table.runs.get(name)
+        if not runs:
+            table.note(f"Scrape of {label}", "(for information)", "not measured")
+            continue
+
+        median = {what: statistics.median(run[what] for run in runs)
+                  for what in ("cpu_per_scrape", "cpu_per_series", "real_time", "read_calls_per_scrape",
+                               "bytes_read_per_scrape")}
+        table.note(f"Scrape of {label}", "(for information)",
+                   f"CPU {median['cpu_per_scrape'] * 1e3:.3g} ms, {median['cpu_per_series'] * 1e6:.3g} µs per series; "
+                   f"latency {median['real_time']:.3g} ms; {median['read_calls_per_scrape']:.3g} read calls, "
+                   f"{median['bytes_read_per_scrape'] / 1e3:.3g} KB read; {runs[0]['bytes'] / 1e3:.3g} KB answer "
+                   f"(n={len(runs)})")
+
+
 def churn_rows(table):
     """Reads beside threads that open and close other sessions (the session
     table's locking): each churning case against the same case without
@@ -169,6 +201,16 @@ def churn_rows(table):
                       [value * 1e6 for value in table.series(name)], None, " µs")
 
 
+def python_rows(table):
+    """The Python package's Session.get_d64 against the C call of the same reading (python_reading.py)."""
+    readings = sorted(name.split("/", 1)[1] for name in table.runs if name.startswith("PythonGetD64/"))
+    if not readings:
+        table.note("Python Session.get_d64 vs the C call", "≤ 1.3×", "not measured")
+    for reading in readings:
+        table.ratio(f"Python Session.get_d64 vs the C call: {reading}", "≤ 1.3×", f"PythonGetD64/{reading}",
+                    f"CGetD64/{reading}", ("<=", 1.3))
+
+
 def main():
     folder = sys.argv[1]
     figures = {}
@@ -181,7 +223,9 @@ def main():
     session_rows(table)
     thread_rows(table)
     database_rows(table, figures)
+    exporter_rows(table)
     churn_rows(table)
+    python_rows(table)
     table.print()
 
 

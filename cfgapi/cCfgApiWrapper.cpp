@@ -10,12 +10,11 @@ constexpr char kThisSourceFile[] = "cfgapi\\cCfgApiWrapper";
 constexpr char kLibraryName[] = "qxpxicfgapi.dll";
 
 // A library answers "buffer too small" again only when the system changed
-// between two calls; one that keeps doing so, or asks for more than any
-// configuration holds, is given up on rather than waited for (an open holds
-// the session manager's lock meanwhile).
+// between two calls; one that keeps doing so is given up on rather than
+// waited for (an open holds the session manager's lock meanwhile). The size
+// it asks for has no bound but memory: a buffer that cannot be had is
+// QXHALVEK_ERROR_OUT_OF_MEMORY.
 constexpr int kMaxBufferRounds = 16;
-constexpr uint32_t kMaxComponents = 65536;
-constexpr uint32_t kMaxTextBytes = 65536;
 
 // Length of a text in a fixed field that need not be terminated.
 size_t BoundedLength(const char* text, size_t fieldSize) {
@@ -142,7 +141,7 @@ void cCfgApiWrapper::GetComponentList(uint32_t componentKind, std::vector<uint64
       buffer.assign(std::max<uint32_t>(capacity, 1), 0);  // a valid buffer even for 0
       result = entries_.GetComponentList(session_, componentKind, buffer.data(), &count);
       if (result != nCfgApi::kBufferTooSmall) break;
-      if (round == kMaxBufferRounds || count > kMaxComponents) {
+      if (round == kMaxBufferRounds) {
         GiveUpGrowing(result, status);
         return;
       }
@@ -178,7 +177,7 @@ void cCfgApiWrapper::GetStringAttribute(uint64_t component, uint32_t attributeId
       buffer.assign(std::max<uint32_t>(capacity, 1), '\0');
       result = entries_.GetAttribute(session_, component, attributeId, buffer.data(), &size);
       if (result != nCfgApi::kBufferTooSmall) break;
-      if (round == kMaxBufferRounds || size > kMaxTextBytes) {
+      if (round == kMaxBufferRounds) {
         GiveUpGrowing(result, status);
         return;
       }

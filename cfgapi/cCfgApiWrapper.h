@@ -73,7 +73,9 @@ class cCfgApiWrapper {
   uint32_t GetU32Attribute(uint64_t component, uint32_t attributeId, tStatus& status);
 
   uint64_t Session() const { return session_; }
-  const tEntryTable& Entries() const { return entries_; }
+  // The table itself, for tests that look at the library beside the
+  // wrapper, one call at a time while no other thread uses the wrapper.
+  const tEntryTable& Entries() const QX_NO_THREAD_SAFETY_ANALYSIS { return entries_; }
 
  private:
   // Ends a buffer-growing loop at its bound: the library's own status, or
@@ -82,7 +84,11 @@ class cCfgApiWrapper {
 
   uint64_t session_;
   nQXKAVO000::tLibrary library_;
-  tEntryTable entries_;
+  // Every call through the table may change the library's one stored
+  // status, which the status lock guards: the table is used only while it is
+  // held (and by the constructor and destructor, which no other thread can
+  // overlap).
+  tEntryTable entries_ QX_GUARDED_BY(statusLock_);
   // Held from a call until its stored status is taken; re-entrant, so that
   // a call's CheckResult takes it again.
   nQXKAVO000::tOsCriticalSection statusLock_;

@@ -151,13 +151,31 @@ extern "C" {
   X(QXHALVEK_WARNING_OPERATION_PENDING,      52011,   "operation pending") \
   X(QXHALVEK_WARNING_NO_FILE_OR_FOLDER_TIME, 313300,  "no matching file, or folder time unreadable")
 
+/* C89 and C++98 allow no comma after the last name of an enum, so the list
+ * closes with one more name, of the value of QXHALVEK_SUCCESS: not a status
+ * code of its own, and a switch that handles QXHALVEK_SUCCESS handles it. */
 #define QXHALVEK_STATUS_ENUMERATOR(name, value, text) name = (value),
-enum qxhalvek_status { QXHALVEK_STATUS_LIST(QXHALVEK_STATUS_ENUMERATOR) };
+enum qxhalvek_status {
+  QXHALVEK_STATUS_LIST(QXHALVEK_STATUS_ENUMERATOR)
+  QXHALVEK_STATUS_LIST_END = QXHALVEK_SUCCESS
+};
 #undef QXHALVEK_STATUS_ENUMERATOR
+
+/* inline is a keyword of C99 and C++; a C89 compiler gets its own spelling of
+ * it where it has one. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define QXHALVEK_INLINE inline
+#elif defined(__GNUC__)
+#define QXHALVEK_INLINE __inline__
+#elif defined(_MSC_VER)
+#define QXHALVEK_INLINE __inline
+#else
+#define QXHALVEK_INLINE
+#endif
 
 /* The short English text of a status code of the list above, or NULL for any
  * other code (such as one passed through from a vendor library). */
-static inline const char* qxhalvek_status_text(int32_t code) {
+static QXHALVEK_INLINE const char* qxhalvek_status_text(int32_t code) {
   switch (code) {
 #define QXHALVEK_STATUS_TEXT_CASE(name, value, text) \
   case (value):                                      \
@@ -168,6 +186,7 @@ static inline const char* qxhalvek_status_text(int32_t code) {
       return NULL;
   }
 }
+#undef QXHALVEK_INLINE
 
 /* ---- Functions ----------------------------------------------------------- */
 QXHALVEK_API int32_t QXHALVEK_CALL QxHalvek_OpenSession(const char* resourceName, uint32_t* sessionHandle);

@@ -132,7 +132,10 @@ void cPxiSmBusWrapper::Open(const char* busName, tStatus& status) {
   SetAttribute(nSmBus::kAttributeEnable, &enable, status);
 }
 
-void cPxiSmBusWrapper::Lock(tStatus& status) {
+// The bracket keeps the SMBus lock from Lock to Unlock, across the calls
+// between them, and only when the library's bus lock succeeded; the depth
+// counter, not the thread-safety analysis, follows it.
+void cPxiSmBusWrapper::Lock(tStatus& status) QX_NO_THREAD_SAFETY_ANALYSIS {
   if (!Ready(entries_.Lock, status)) return;
   if (!gSmBusLock.created) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
@@ -148,7 +151,7 @@ void cPxiSmBusWrapper::Lock(tStatus& status) {
   ++gBracketDepth;
 }
 
-void cPxiSmBusWrapper::Unlock(tStatus& status) {
+void cPxiSmBusWrapper::Unlock(tStatus& status) QX_NO_THREAD_SAFETY_ANALYSIS {
   const bool endsBracket = gBracketDepth > 0;
   if (!endsBracket && HoldsError(status)) return;
   if (entries_.Unlock != nullptr) {

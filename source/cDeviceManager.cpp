@@ -62,11 +62,11 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
   if (HoldsError(status) || device == nullptr) {
     if (device == nullptr && !HoldsError(status)) QX_RECORD(status, QXHALVEK_ERROR_INVALID_ARGUMENT);
     delete device;
-    if (tableWasEmpty) ReleaseCfgApi(GetCfgApi());
+    if (tableWasEmpty && DropCfgApiHold()) DestroyCfgApi(GetCfgApi());
     return 0;
   }
 
-  handle = ChooseSessionHandle(sessions_);
+  handle = ChooseSessionHandle(SessionsOfOpenOrClose());
   try {
     // The entry is allocated before the table is locked and linked under it.
     std::map<uint32_t, iDevice*> staging;
@@ -77,7 +77,7 @@ uint32_t cDeviceManager::OpenSession(const char* resourceName, uint32_t openOpti
   } catch (const std::bad_alloc&) {
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     delete device;
-    if (tableWasEmpty) ReleaseCfgApi(GetCfgApi());
+    if (tableWasEmpty && DropCfgApiHold()) DestroyCfgApi(GetCfgApi());
     return 0;
   }
   ++entryCount_;
@@ -99,10 +99,14 @@ bool cDeviceManager::HoldCfgApiForTable(tStatus& status) {
   return true;
 }
 
-// Drops one hold on the wrapper the holder took; the last hold destroys it.
-// The field keeps a newer wrapper that an open has made meanwhile.
-void cDeviceManager::ReleaseCfgApi(cCfgApiWrapper* cfgApi) {
-  if (cfgApiHolds_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+// Drops one hold on the wrapper; true when it was the last, and the caller
+// then destroys the wrapper.
+bool cDeviceManager::DropCfgApiHold() { return cfgApiHolds_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+// Under the session mutex, as the wrapper's creation is, so that the
+// library's Finalize never overlaps an open's Initialize. The field keeps a
+// newer wrapper that an open has made meanwhile.
+void cDeviceManager::DestroyCfgApi(cCfgApiWrapper* cfgApi) {
   cCfgApiWrapper* expected = cfgApi;
   cfgApi_.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
   delete cfgApi;
@@ -112,7 +116,7 @@ void cDeviceManager::ReleaseCfgApi(cCfgApiWrapper* cfgApi) {
 // in any letter case and whose open options are equal.
 iDevice* cDeviceManager::FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle,
                                           tStatus& status) {
-  for (auto& entry : sessions_) {
+  for (const auto& entry : SessionsOfOpenOrClose()) {
     iDevice* device = entry.second;
     std::string name;
     device->GetResourceName(name, status);
@@ -150,16 +154,6 @@ iDevice* cDeviceManager::FindInTable(uint32_t sessionHandle, tStatus& status) {
   return nullptr;
 }
 
-iDevice* cDeviceManager::GetDevice(uint32_t sessionHandle, tStatus& status) {
-  if (HoldsError(constructionStatus_)) {
-    MergeStatus(status, constructionStatus_);
-    return nullptr;
-  }
-  if (HoldsError(status)) return nullptr;
-  nQXKAVO000::tBriefSharedHold hold(tableLock_);
-  return FindInTable(sessionHandle, status);
-}
-
 // The reference is taken under the table's hold, so the device is still in
 // the table and its reference not yet retired. While the device is in the
 // table, the table's hold keeps the wrapper alive for the call.
@@ -176,9 +170,16 @@ cDeviceManager::tDeviceCall cDeviceManager::BeginDeviceCall(uint32_t sessionHand
 }
 
 // Ends a call without any lock. A device whose last session was closed during
-// the call is destroyed by the call that finishes last.
+// the call is destroyed by the call that finishes last; if that was the last
+// hold on the wrapper, the call takes the session mutex to destroy it. That
+// happens once, when the last session is gone, so readings of open sessions
+// never wait for it.
 void cDeviceManager::EndDeviceCall(iDevice* device, uint32_t shard) {
-  if (device->liveReferences_.Drop(shard)) DestroyDevice(device);
+  if (!device->liveReferences_.Drop(shard)) return;
+  cCfgApiWrapper* cfgApi = DestroyDevice(device);
+  if (!DropCfgApiHold()) return;
+  nQXKAVO000::tMutexHold hold(*sessionMutex_);
+  DestroyCfgApi(cfgApi);
 }
 
 // Drops the table's reference on a device just taken out of the table. Calls
@@ -187,21 +188,24 @@ void cDeviceManager::EndDeviceCall(iDevice* device, uint32_t shard) {
 void cDeviceManager::RetireDevice(iDevice* device) {
   device->cfgApiForCalls_ = GetCfgApi();
   cfgApiHolds_.fetch_add(1, std::memory_order_acq_rel);
-  if (device->liveReferences_.Retire()) DestroyDevice(device);
+  if (!device->liveReferences_.Retire()) return;
+  cCfgApiWrapper* cfgApi = DestroyDevice(device);
+  if (DropCfgApiHold()) DestroyCfgApi(cfgApi);
 }
 
-// The device goes before the configuration wrapper it may still use.
-void cDeviceManager::DestroyDevice(iDevice* device) {
+// The device goes before the configuration wrapper it may still use, whose
+// hold it returns.
+cCfgApiWrapper* cDeviceManager::DestroyDevice(iDevice* device) {
   cCfgApiWrapper* cfgApi = device->cfgApiForCalls_;
   delete device;
-  ReleaseCfgApi(cfgApi);
+  return cfgApi;
 }
 
 void cDeviceManager::CloseSession(uint32_t sessionHandle) {
   if (sessionHandle == 0 || HoldsError(constructionStatus_)) return;
   nQXKAVO000::tMutexHold hold(*sessionMutex_);
-  const auto found = sessions_.find(sessionHandle);
-  if (found == sessions_.end()) return;
+  const auto found = SessionsOfOpenOrClose().find(sessionHandle);
+  if (found == SessionsOfOpenOrClose().end()) return;
   iDevice* device = found->second;
   if (--device->referenceCount_ != 0) return;
   std::map<uint32_t, iDevice*>::node_type entry;
@@ -211,7 +215,7 @@ void cDeviceManager::CloseSession(uint32_t sessionHandle) {
   }
   --entryCount_;
   RetireDevice(device);
-  if (entryCount_ == 0) ReleaseCfgApi(GetCfgApi());
+  if (entryCount_ == 0 && DropCfgApiHold()) DestroyCfgApi(GetCfgApi());
 }
 
 }  // namespace nQXHALVEK100

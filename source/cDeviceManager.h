@@ -48,33 +48,44 @@ class cDeviceManager {
   static cDeviceManager& Instance();
 
   uint32_t OpenSession(const char* resourceName, uint32_t openOptions, tStatus& status);
-  iDevice* GetDevice(uint32_t sessionHandle, tStatus& status);
   void CloseSession(uint32_t sessionHandle);
 
-  // GetDevice for an attribute call: the device stays alive until the
-  // returned call object is destroyed.
+  // The session's device for an attribute call: it stays alive until the
+  // returned call object is destroyed. QXHALVEK_ERROR_UNKNOWN_SESSION (and
+  // no device) for a handle that is not open.
   tDeviceCall BeginDeviceCall(uint32_t sessionHandle, tStatus& status);
 
   // The configuration wrapper; null while no session is open and no call runs.
   cCfgApiWrapper* GetCfgApi() const { return cfgApi_.load(std::memory_order_acquire); }
 
  private:
-  iDevice* FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle, tStatus& status);
-  iDevice* FindInTable(uint32_t sessionHandle, tStatus& status);
-  bool HoldCfgApiForTable(tStatus& status);
-  void ReleaseCfgApi(cCfgApiWrapper* cfgApi);
+  // The session table as an open or close reads it, under the session mutex:
+  // every change of the table is made under that mutex as well, so no hold
+  // of the table lock is needed to read it.
+  const std::map<uint32_t, iDevice*>& SessionsOfOpenOrClose() const QX_REQUIRES(*sessionMutex_)
+      QX_NO_THREAD_SAFETY_ANALYSIS {
+    return sessions_;
+  }
+  iDevice* FindSharedDevice(const char* resourceName, uint32_t openOptions, uint32_t* handle, tStatus& status)
+      QX_REQUIRES(*sessionMutex_);
+  iDevice* FindInTable(uint32_t sessionHandle, tStatus& status) QX_REQUIRES_SHARED(tableLock_);
+  bool HoldCfgApiForTable(tStatus& status) QX_REQUIRES(*sessionMutex_);
+  bool DropCfgApiHold();
+  void DestroyCfgApi(cCfgApiWrapper* cfgApi) QX_REQUIRES(*sessionMutex_);
   void EndDeviceCall(iDevice* device, uint32_t shard);
-  void RetireDevice(iDevice* device);
-  void DestroyDevice(iDevice* device);
+  void RetireDevice(iDevice* device) QX_REQUIRES(*sessionMutex_);
+  cCfgApiWrapper* DestroyDevice(iDevice* device);
 
   // Holders of the configuration wrapper: the session table while it has an
   // entry (or an open is filling it) and every device that left the table
   // while calls on it were still running. Whoever drops the last hold
-  // destroys the wrapper, without any lock, so that the end of a call never
-  // waits for an open or close.
+  // destroys the wrapper, under the session mutex, where it is also made.
   std::atomic<cCfgApiWrapper*> cfgApi_{nullptr};
   std::atomic<uint32_t> cfgApiHolds_{0};
-  std::map<uint32_t, iDevice*> sessions_;
+  // Changed only while both locks are held (the session mutex for the open
+  // or close, the table lock while the entry is linked or unlinked), so an
+  // open or close may read it under the session mutex alone.
+  std::map<uint32_t, iDevice*> sessions_ QX_GUARDED_BY(tableLock_);
   // Serialises opens and closes, with the device creation, the configuration
   // library calls and the device destruction they make. Attribute calls never
   // take it.
@@ -86,7 +97,7 @@ class cDeviceManager {
   // shared memory (the lock's and the device's counts are per thread).
   nQXKAVO000::tBriefReadWriteLock tableLock_;
   tStatus constructionStatus_;
-  uint32_t entryCount_ = 0;  // changed under the session mutex
+  uint32_t entryCount_ QX_GUARDED_BY(*sessionMutex_) = 0;
 };
 
 }  // namespace nQXHALVEK100

@@ -270,8 +270,12 @@ void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
   if (HoldsError(status)) return;
   const auto existing = descriptionTables_.find(static_cast<int32_t>(kind));
   if (existing != descriptionTables_.end()) {
-    if (changed) ScanFolder(kind, folder, existing->second, status);
-    if (HoldsError(status)) ForgetFolderStamp(kind);
+    if (changed) {
+      RescanFolder(kind, folder, existing->second, status);
+    } else if ((pendingRescans_ & kind) != 0) {
+      tStatus quiet = FreshStatus();
+      RescanFolder(kind, folder, existing->second, quiet);
+    }
     return;
   }
   tKindTable table;
@@ -288,8 +292,25 @@ void cTorvelDeviceDbManager::LoadKind(uint32_t kind, tStatus& status) {
   ForgetFolderStamp(kind);
 }
 
-// A scan that failed (it ran out of memory) is tried again at the next
-// lookup, whether or not the folder changes meanwhile.
+// A rescan that fails costs the lookup that made it; the table answers as
+// last read meanwhile. The rescan is then tried again at every lookup, on a
+// record of its own so that its failures are not seen, until one succeeds:
+// a file added while the folder could not be listed is never hidden for
+// good. A rescan that ran out of memory also forgets the folder's stamp, so
+// that the next lookup rescans as for a changed folder and reports it.
+void cTorvelDeviceDbManager::RescanFolder(uint32_t kind, const std::string& folder, tKindTable& table,
+                                          tStatus& status) {
+  ScanFolder(kind, folder, table, status);
+  if (!HoldsError(status)) {
+    pendingRescans_ &= ~kind;
+    return;
+  }
+  pendingRescans_ |= kind;
+  if (status.code == QXHALVEK_ERROR_OUT_OF_MEMORY) ForgetFolderStamp(kind);
+}
+
+// A first scan that failed is tried again at the next lookup, whether or not
+// the folder changes meanwhile.
 void cTorvelDeviceDbManager::ForgetFolderStamp(uint32_t kind) { folderStamps_.erase(static_cast<int32_t>(kind)); }
 
 void cTorvelDeviceDbManager::GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status) {
@@ -339,7 +360,7 @@ bool cTorvelDeviceDbManager::CheckFolderChanged(uint32_t kind, const std::string
 }
 
 void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out,
-                                               tStatus& status) {
+                                               bool* outOfMemory, tStatus& status) {
   if (HoldsError(status)) return;
   const tKindEntry* entry = FindKind(kind);
   if (entry == nullptr) {
@@ -351,6 +372,7 @@ void cTorvelDeviceDbManager::CreateDescription(uint32_t kind, const tListedFile&
   record->LoadInFolder(file.folder, std::move(file.path), file.nameOffset, status);
   if (entry->check != nullptr && !HoldsError(status)) entry->check(*record, status);
   if (HoldsError(status)) {
+    *outOfMemory = status.code == QXHALVEK_ERROR_OUT_OF_MEMORY || record->LoadRanOutOfMemory();
     DeleteObject(record);
     return;
   }
@@ -397,9 +419,14 @@ void cTorvelDeviceDbManager::AddDescription(uint32_t kind, const tListedFile& fi
                                             tStatus& status) {
   tStatus fileStatus = FreshStatus();
   iPxiDeviceIni* record = nullptr;
-  CreateDescription(kind, file, &record, fileStatus);
+  bool outOfMemory = false;
+  CreateDescription(kind, file, &record, &outOfMemory, fileStatus);
   if (record == nullptr) {
-    if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) MergeStatus(status, fileStatus);
+    if (fileStatus.code == QXHALVEK_ERROR_OUT_OF_MEMORY) {
+      MergeStatus(status, fileStatus);
+    } else if (outOfMemory) {
+      QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
+    }
     return;
   }
   try {

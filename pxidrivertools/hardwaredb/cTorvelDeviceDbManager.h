@@ -1,8 +1,9 @@
 // The process-wide description database: finds hardware descriptions by
 // kind, vendor and model. Each kind's folder comes from the registry, is
 // scanned for "*.ini" files the first time the kind is asked for and again
-// whenever the folder's last-write time changes. Scans only add records, so a
-// record handed out stays valid until the library is unloaded.
+// whenever the folder's last-write time changes (or until a rescan that
+// failed succeeds). Scans only add records, so a record handed out stays
+// valid until the library is unloaded.
 #pragma once
 
 #include <cstdint>
@@ -76,14 +77,21 @@ class cTorvelDeviceDbManager {
   void GetDescriptionFolder(uint32_t kind, std::string& folder, tStatus& status);
   bool CheckFolderChanged(uint32_t kind, const std::string& folder, tStatus& status);
   void ForgetFolderStamp(uint32_t kind);
-  void CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out, tStatus& status);
+  // *outOfMemory tells whether a file that was not taken failed for lack of
+  // memory, which a file's own codes do not always say.
+  void CreateDescription(uint32_t kind, const tListedFile& file, iPxiDeviceIni** out, bool* outOfMemory,
+                         tStatus& status);
 
   void ScanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);
+  void RescanFolder(uint32_t kind, const std::string& folder, tKindTable& table, tStatus& status);
   void AddDescription(uint32_t kind, const tListedFile& file, tKindTable& table, tStatus& status);
   static void DestroyRecords(tKindTable& table);
 
   std::map<int32_t, tKindTable> descriptionTables_;
   std::map<int32_t, uint64_t> folderStamps_;
+  // The kinds whose last rescan failed, one bit each: their scan is tried
+  // again at every lookup until one succeeds.
+  uint32_t pendingRescans_ = 0;
 };
 
 }  // namespace nQxPxiDriverTools_1_0

@@ -11,11 +11,6 @@ namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "pxidrivertools\\inifile\\cIniFile";
 
-// A reader's failure: the parser ran out of memory, or the value is unusable.
-int32_t ReaderError(int32_t parserResult) {
-  return parserResult == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_BAD_VALUE;
-}
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int HexDigit(char c) {
@@ -84,6 +79,7 @@ cIniFile::~cIniFile() { Unload(); }
 void cIniFile::Unload() {
   FreeIniParser(parser_);
   parser_ = nullptr;
+  loadRanOutOfMemory_ = false;
 }
 
 void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
@@ -96,6 +92,7 @@ void cIniFile::Load(const char* path, uint32_t flags, tStatus& status) {
   try {
     path_.assign(path);
   } catch (...) {
+    loadRanOutOfMemory_ = true;
     QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
     return;
   }
@@ -120,15 +117,22 @@ void cIniFile::LoadPath(nQXKAVO000::tOsFolder folder, size_t nameOffset, uint32_
   if (!AttachParser(flags, status)) return;
   CheckConvertibleToWide(path_.c_str(), kCodePageUtf8, status);
   if (HoldsError(status)) return;
-  const int32_t parsed = ParseIniFileUtf8(parser_, path_.c_str(), folder, nameOffset);
-  if (parsed < 0)
-    QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
+  RecordParseResult(ParseIniFileUtf8(parser_, path_.c_str(), folder, nameOffset), status);
+}
+
+// Any negative result is QXHALVEK_ERROR_FILE_UNREADABLE, running out of memory
+// included.
+void cIniFile::RecordParseResult(int32_t parsed, tStatus& status) {
+  if (parsed >= 0) return;
+  loadRanOutOfMemory_ = parsed == kIniErrorOutOfMemory;
+  QX_RECORD(status, QXHALVEK_ERROR_FILE_UNREADABLE);
 }
 
 bool cIniFile::AttachParser(uint32_t flags, tStatus& status) {
   parser_ = CreateIniParser();
   if (parser_ == nullptr) {  // the parser fails to come only for lack of memory
-    QX_RECORD(status, QXHALVEK_ERROR_OUT_OF_MEMORY);
+    loadRanOutOfMemory_ = true;
+    QX_RECORD(status, QXHALVEK_ERROR_INI_PARSER_CREATE);
     return false;
   }
   loadFlags_ = flags;
@@ -141,9 +145,7 @@ void cIniFile::LoadText(const char* text, size_t length, uint32_t flags, tStatus
   Unload();
   path_.clear();
   if (!AttachParser(flags, status)) return;
-  const int32_t parsed = ParseIniText(parser_, text, length);
-  if (parsed < 0)
-    QX_RECORD(status, parsed == kIniErrorOutOfMemory ? QXHALVEK_ERROR_OUT_OF_MEMORY : QXHALVEK_ERROR_FILE_UNREADABLE);
+  RecordParseResult(ParseIniText(parser_, text, length), status);
 }
 
 void cIniFile::Load(const wchar_t* path, uint32_t flags, tStatus& status) {
@@ -183,7 +185,7 @@ void cIniFile::GetString(const char* section, const char* key, std::string& out,
   const char* text = nullptr;
   const int32_t result = GetIniValue(parser_, section, key, &text);
   if (result < 0) {
-    QX_RECORD(status, ReaderError(result));
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
   } else if (result == kIniNotFound) {
     QX_RECORD(status, QXHALVEK_ERROR_INI_KEY_MISSING);
   } else {
@@ -213,7 +215,7 @@ void cIniFile::GetInt(const char* section, const char* key, int32_t* out, tStatu
   int32_t value = 0;
   const int32_t result = GetIniI32(parser_, section, key, &value);
   if (result < 0) {
-    QX_RECORD(status, ReaderError(result));
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
   } else if (result == kIniNotFound) {
     QX_RECORD(status, QXHALVEK_ERROR_INI_KEY_MISSING);
   } else if (out != nullptr) {
@@ -226,7 +228,7 @@ void cIniFile::GetUInt(const char* section, const char* key, uint32_t* out, tSta
   uint32_t value = 0;
   const int32_t result = GetIniU32(parser_, section, key, &value);
   if (result < 0) {
-    QX_RECORD(status, ReaderError(result));
+    QX_RECORD(status, QXHALVEK_ERROR_BAD_VALUE);
   } else if (result == kIniNotFound) {
     QX_RECORD(status, QXHALVEK_ERROR_INI_KEY_MISSING);
   } else if (out != nullptr) {

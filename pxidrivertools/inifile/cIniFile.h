@@ -28,9 +28,11 @@ class cIniFile {
   cIniFile(const cIniFile&) = delete;
   cIniFile& operator=(const cIniFile&) = delete;
 
-  // -313315 for a null or empty path, -313314 when the parser cannot be
-  // created, -313316 when the file cannot be opened or parsed (the parser
-  // stays attached with whatever was read).
+  // QXHALVEK_ERROR_INI_EMPTY_PATH for a null or empty path,
+  // QXHALVEK_ERROR_INI_PARSER_CREATE when the parser cannot be created,
+  // QXHALVEK_ERROR_FILE_UNREADABLE when the file cannot be opened, read or
+  // parsed, for lack of memory too (the parser stays attached with whatever
+  // was read), QXHALVEK_ERROR_OUT_OF_MEMORY when the path cannot be copied.
   virtual void Load(const char* path, uint32_t flags, tStatus& status);
   // Converts the path to UTF-8 and calls the narrow Load through the virtual
   // table, so a derived record's narrow Load runs.
@@ -49,7 +51,9 @@ class cIniFile {
   // Every reader records -313317 when no file is loaded and leaves its output
   // untouched on failure (list readers keep the items appended before).
   bool HasKey(const char* section, const char* key, tStatus& status) const;
-  // -313322 missing; -313320 parser failure.
+  // QXHALVEK_ERROR_INI_KEY_MISSING missing; QXHALVEK_ERROR_BAD_VALUE when
+  // the lookup fails (for lack of memory too); QXHALVEK_ERROR_OUT_OF_MEMORY
+  // when the result cannot be copied.
   void GetString(const char* section, const char* key, std::string& out, tStatus& status) const;
   // Hexadecimal as "%x" reads it; -313323 when not of that form.
   void GetHex(const char* section, const char* key, uint32_t* out, tStatus& status) const;
@@ -64,6 +68,10 @@ class cIniFile {
   void GetStringList(const char* section, const char* key, std::list<std::string>& out, tStatus& status) const;
 
   bool IsLoaded() const { return parser_ != nullptr; }
+  // Whether the last load failed for lack of memory. Its code is the same as
+  // for a file that cannot be read at all; a caller that would try such a
+  // file again later, rather than give up on it, asks here.
+  bool LoadRanOutOfMemory() const { return loadRanOutOfMemory_; }
   const std::string& GetPath() const { return path_; }
   // The path as wide text; empty when none converts.
   std::wstring GetWidePath() const;
@@ -73,11 +81,13 @@ class cIniFile {
   void Unload();
   void LoadPath(nQXKAVO000::tOsFolder folder, size_t nameOffset, uint32_t flags, tStatus& status);
   bool AttachParser(uint32_t flags, tStatus& status);
+  void RecordParseResult(int32_t parsed, tStatus& status);
   bool CheckLoaded(tStatus& status) const;
 
   std::string path_;
   tIniParser* parser_ = nullptr;
   uint32_t loadFlags_ = 0;
+  bool loadRanOutOfMemory_ = false;
 };
 
 }  // namespace nQxPxiDriverTools_1_0

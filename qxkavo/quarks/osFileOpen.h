@@ -11,8 +11,18 @@ namespace nQXKAVO000 {
 using tOsFile = intptr_t;
 constexpr tOsFile kNoFile = -1;
 
+// The largest file the library reads: far more than any registry file or
+// hardware description holds (the deepest descriptions the tests load are
+// 2 MB), far less than memory. A larger file is refused as one that cannot
+// be opened, so that a name put in place of a real file (a sparse or runaway
+// file, a link to a device) cannot make the library read without end.
+constexpr uint64_t kOsLargestReadableFile = uint64_t{8} << 20;
+
 // Opens the file for reading in binary mode, as _wfopen(path, L"rb") does
 // (others may read and write it meanwhile); kNoFile when it cannot be opened.
+// Only a regular file of at most kOsLargestReadableFile bytes opens: a
+// folder, a device, a pipe or a FIFO is refused, and the open never waits
+// for one (a FIFO without a writer would hold it for ever).
 // On POSIX the path is converted to UTF-8 and each backslash becomes a slash.
 // *outOfMemory (when given) tells whether a failed open ran out of memory.
 tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory = nullptr);

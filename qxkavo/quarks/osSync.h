@@ -2,20 +2,23 @@
 // re-entrant critical sections that serialise device work.
 #pragma once
 
+#include "qxkavo/quarks/threadSafety.h"
+
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
 
-// An unnamed, not initially owned mutex with default security.
-class tOsMutex {
+// An unnamed, not initially owned mutex with default security. Not
+// re-entrant on every system: a thread that holds it must not take it again.
+class QX_CAPABILITY("mutex") tOsMutex {
  public:
   tOsMutex() = default;
   tOsMutex(const tOsMutex&) = delete;
   tOsMutex& operator=(const tOsMutex&) = delete;
   ~tOsMutex();
 
-  bool Create();  // false when the system has no resources for it
-  void Lock();    // waits without time limit
-  void Unlock();
+  bool Create();              // false when the system has no resources for it
+  void Lock() QX_ACQUIRE();  // waits without time limit
+  void Unlock() QX_RELEASE();
 
  private:
   void* handle_ = nullptr;
@@ -23,7 +26,7 @@ class tOsMutex {
 
 // A lock held exclusively by one thread or shared by many readers; not
 // re-entrant.
-class tOsReadWriteLock {
+class QX_CAPABILITY("read-write lock") tOsReadWriteLock {
  public:
   tOsReadWriteLock() = default;
   tOsReadWriteLock(const tOsReadWriteLock&) = delete;
@@ -31,18 +34,20 @@ class tOsReadWriteLock {
   ~tOsReadWriteLock();
 
   bool Create();  // false when the system has no resources for it
-  void LockExclusive();
-  void UnlockExclusive();
-  void LockShared();
-  void UnlockShared();
+  void LockExclusive() QX_ACQUIRE();
+  void UnlockExclusive() QX_RELEASE();
+  void LockShared() QX_ACQUIRE_SHARED();
+  void UnlockShared() QX_RELEASE_SHARED();
 
  private:
   alignas(16) unsigned char storage_[64] = {};
   bool created_ = false;
 };
 
-// A critical section that the holding thread may enter again.
-class tOsCriticalSection {
+// A critical section that the holding thread may enter again. (The
+// thread-safety analysis does not count entries: a function that enters it
+// while its caller holds it is not annotated as needing it.)
+class QX_CAPABILITY("critical section") tOsCriticalSection {
  public:
   tOsCriticalSection() = default;
   tOsCriticalSection(const tOsCriticalSection&) = delete;
@@ -51,31 +56,61 @@ class tOsCriticalSection {
 
   bool Initialize();
   bool IsInitialized() const { return initialized_; }
-  void Enter();
-  void Leave();
+  void Enter() QX_ACQUIRE();
+  void Leave() QX_RELEASE();
 
  private:
   alignas(16) unsigned char storage_[64] = {};
   bool initialized_ = false;
 };
 
-// Holds a mutex or critical section for the lifetime of a scope.
-template <typename tLock, void (tLock::*tAcquire)(), void (tLock::*tRelease)()>
-class tScopedHold {
+// Holds of each lock for the lifetime of a scope.
+
+class QX_SCOPED_CAPABILITY tMutexHold {
  public:
-  explicit tScopedHold(tLock& lock) : lock_(lock) { (lock_.*tAcquire)(); }
-  ~tScopedHold() { (lock_.*tRelease)(); }
-  tScopedHold(const tScopedHold&) = delete;
-  tScopedHold& operator=(const tScopedHold&) = delete;
+  explicit tMutexHold(tOsMutex& mutex) QX_ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
+  ~tMutexHold() QX_RELEASE() { mutex_.Unlock(); }
+  tMutexHold(const tMutexHold&) = delete;
+  tMutexHold& operator=(const tMutexHold&) = delete;
 
  private:
-  tLock& lock_;
+  tOsMutex& mutex_;
 };
 
-using tMutexHold = tScopedHold<tOsMutex, &tOsMutex::Lock, &tOsMutex::Unlock>;
-using tExclusiveHold = tScopedHold<tOsReadWriteLock, &tOsReadWriteLock::LockExclusive, &tOsReadWriteLock::UnlockExclusive>;
-using tSharedHold = tScopedHold<tOsReadWriteLock, &tOsReadWriteLock::LockShared, &tOsReadWriteLock::UnlockShared>;
-using tCriticalSectionHold = tScopedHold<tOsCriticalSection, &tOsCriticalSection::Enter, &tOsCriticalSection::Leave>;
+class QX_SCOPED_CAPABILITY tCriticalSectionHold {
+ public:
+  explicit tCriticalSectionHold(tOsCriticalSection& section) QX_ACQUIRE(section) : section_(section) {
+    section_.Enter();
+  }
+  ~tCriticalSectionHold() QX_RELEASE() { section_.Leave(); }
+  tCriticalSectionHold(const tCriticalSectionHold&) = delete;
+  tCriticalSectionHold& operator=(const tCriticalSectionHold&) = delete;
+
+ private:
+  tOsCriticalSection& section_;
+};
+
+class QX_SCOPED_CAPABILITY tExclusiveHold {
+ public:
+  explicit tExclusiveHold(tOsReadWriteLock& lock) QX_ACQUIRE(lock) : lock_(lock) { lock_.LockExclusive(); }
+  ~tExclusiveHold() QX_RELEASE() { lock_.UnlockExclusive(); }
+  tExclusiveHold(const tExclusiveHold&) = delete;
+  tExclusiveHold& operator=(const tExclusiveHold&) = delete;
+
+ private:
+  tOsReadWriteLock& lock_;
+};
+
+class QX_SCOPED_CAPABILITY tSharedHold {
+ public:
+  explicit tSharedHold(tOsReadWriteLock& lock) QX_ACQUIRE_SHARED(lock) : lock_(lock) { lock_.LockShared(); }
+  ~tSharedHold() QX_RELEASE() { lock_.UnlockShared(); }
+  tSharedHold(const tSharedHold&) = delete;
+  tSharedHold& operator=(const tSharedHold&) = delete;
+
+ private:
+  tOsReadWriteLock& lock_;
+};
 
 }  // namespace nQXKAVO000
 }  // namespace nQXHALVEK100

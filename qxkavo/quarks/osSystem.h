@@ -18,9 +18,11 @@ bool OsGetVersion(uint32_t* major, uint32_t* minor);
 // System error numbers the conversions report, as on Windows.
 constexpr uint32_t kOsErrorInsufficientBuffer = 122;
 
-// The system error numbers of a call that failed for lack of memory
-// (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY).
-inline bool OsErrorIsOutOfMemory(uint32_t error) { return error == 8 || error == 14; }
+// The system error numbers of a call that failed for lack of memory or of
+// system resources (ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY,
+// ERROR_NO_SYSTEM_RESOURCES), the ones the registry reader's table also turns
+// into QXHALVEK_ERROR_OUT_OF_MEMORY.
+inline bool OsErrorIsOutOfMemory(uint32_t error) { return error == 8 || error == 14 || error == 1450; }
 constexpr uint32_t kOsErrorNoUnicodeTranslation = 1113;
 
 // Code page indexes: the system's ANSI code page and UTF-8 (both UTF-8 on

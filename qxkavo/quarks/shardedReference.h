@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 
 #include "qxkavo/quarks/threadShards.h"
@@ -23,7 +24,8 @@ class tShardedReference {
   // it from. Only while the owner's reference is not retired.
   uint32_t Take() {
     const uint32_t shard = ThisThreadShard();
-    holds_[shard].fetch_add(1, std::memory_order_relaxed);
+    [[maybe_unused]] const uint32_t before = holds_[shard].fetch_add(1, std::memory_order_relaxed);
+    assert((before & kRetired) == 0 && "no hold may be taken once the owner has retired its reference");
     return shard;
   }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "sim/common/SimModelCheck.h"
 #include "sim/common/SimPlatform.h"
 
 namespace qxsim {
@@ -65,6 +66,19 @@ std::string ParseError(const std::string& text) {
   return "unknown parse error";
 }
 
+// The text's size and its 64-bit FNV-1a hash: a changed model file gives
+// another fingerprint.
+std::string Fingerprint(const std::string& text) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001B3ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::to_string(text.size()) + ":" + hex;
+}
+
 std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) {
   auto model = std::make_shared<tModel>();
   model->generation = generation;
@@ -92,6 +106,8 @@ std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) 
   }
   model->root = std::move(parsed);
   model->valid = true;
+  model->mistakes = ModelMistakes(model->root);
+  model->fingerprint = Fingerprint(text);
   return model;
 }
 
@@ -131,6 +147,24 @@ bool IsReadingFunction(const tJson& value) {
   return true;
 }
 
+// Says on standard error why the model is empty, or each of its mistakes,
+// the first few of them where there are many.
+void Report(const tModel& model) {
+  constexpr size_t kMostShown = 20;
+  if (!model.problem.empty()) {
+    std::fprintf(stderr, "qxsim: %s; the simulated system is empty\n", model.problem.c_str());
+  }
+  const std::string named = "the system model '" + model.path + "' (QXSIM_SYSTEM)";
+  for (size_t i = 0; i < model.mistakes.size() && i < kMostShown; ++i) {
+    std::fprintf(stderr, "qxsim: %s: %s\n", named.c_str(), model.mistakes[i].c_str());
+  }
+  if (model.mistakes.size() > kMostShown) {
+    const std::string more = std::to_string(model.mistakes.size() - kMostShown);
+    std::fprintf(stderr, "qxsim: %s: %s more mistakes not shown\n", named.c_str(), more.c_str());
+  }
+  std::fflush(stderr);
+}
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
@@ -147,10 +181,8 @@ std::shared_ptr<const tModel> CurrentModel() {
   if (cache.model == nullptr || !(stamp == cache.stamp)) {
     cache.model = LoadModel(stamp, ++cache.generation);
     cache.stamp = stamp;
-    if (cache.reportsProblems && !cache.model->problem.empty() && FirstTimeInProcess(ProblemKey(stamp))) {
-      std::fprintf(stderr, "qxsim: %s; the simulated system is empty\n", cache.model->problem.c_str());
-      std::fflush(stderr);
-    }
+    const bool hasProblems = !cache.model->problem.empty() || !cache.model->mistakes.empty();
+    if (cache.reportsProblems && hasProblems && FirstTimeInProcess(ProblemKey(stamp))) Report(*cache.model);
   }
   return cache.model;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,11 +31,18 @@ struct tModel {
   std::string path;  // the file it came from, empty when none was named
   bool valid = false;  // false: no file, unreadable, or not a JSON object
   std::string problem;  // why a named file gave no model, with the file and the parse error
+  // What is wrong in a valid model ("components[2].resourcename: unknown
+  // key"): the stand-ins answer from it all the same, as well as they can.
+  std::vector<std::string> mistakes;
+  // Names the file's content: equal for two loads of the same text, so that
+  // what outlives a process (the fan writes) can tell whether it belongs to
+  // this model. Empty when there is no valid model.
+  std::string fingerprint;
 };
 
 // Makes this stand-in the one that says on standard error why a named model
-// file gave no model: once for each version of the file, so that a person
-// whose system comes out empty learns why. One stand-in of a process does
+// file gave no model, or what is wrong in it: once for each version of the
+// file, so that a person whose system comes out empty or short learns why. One stand-in of a process does
 // it (the configuration library's, which every client loads first), so the
 // message is not repeated by each.
 void ReportModelProblems();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qxsim {
@@ -16,5 +17,18 @@ bool ModelPathFromEnvironment(std::filesystem::path& path);
 // holds across a stand-in that is unloaded and loaded again, as Windows does
 // when the library releases its last session (Linux keeps stand-ins loaded).
 bool FirstTimeInProcess(const std::string& key);
+
+// A small file that several processes share, read and changed only under a
+// lock on the file itself (shared to read, exclusive to change), so that two
+// processes changing it at the same moment never lose one of the changes.
+//
+// ReadSharedFile: the whole text; false when the file does not exist or
+// cannot be read.
+bool ReadSharedFile(const std::filesystem::path& path, std::string& text);
+// ChangeSharedFile: replaces the text with change(text), where text is empty
+// for a file that does not exist yet. False, with the system's words in
+// error, when the file cannot be made or written.
+bool ChangeSharedFile(const std::filesystem::path& path, const std::function<std::string(const std::string&)>& change,
+                      std::string& error);
 
 }  // namespace qxsim

@@ -2,14 +2,14 @@
 // controllers of the "cmc" section of the system model, each reached by any
 // of its addresses (a system module descriptor or a network address), with
 // numbered attributes per index. Writes of the writable U32 attributes are
-// kept in this process and seen by later reads, across model reloads.
+// seen by later reads, in this process and the next, while the model file
+// keeps its content (sim/qxcmcapi/CmcWrites.h).
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <string>
-#include <tuple>
 #include <type_traits>
 
 #include "qxcmcapiwrapper/CmcApiInterface.h"
@@ -18,6 +18,7 @@
 #include "sim/common/SimFaults.h"
 #include "sim/common/SimGuard.h"
 #include "sim/common/SimModel.h"
+#include "sim/qxcmcapi/CmcWrites.h"
 
 namespace {
 using qxsim::tJson;
@@ -26,20 +27,10 @@ constexpr uint64_t kFirstSession = 0xC3C00001;
 // Fan setting and fan speed setpoint: writable unless a controller names its own.
 constexpr uint32_t kDefaultWritable[] = {0x20000211, 0x20100204};
 
-struct tControllerKey {
-  std::string identity;  // the controller's first address, in lower case
-  uint32_t attribute;
-  uint32_t index;
-  bool operator<(const tControllerKey& other) const {
-    return std::tie(identity, attribute, index) < std::tie(other.identity, other.attribute, other.index);
-  }
-};
-
 struct tLibraryState {
   std::mutex mutex;
   std::map<uint64_t, std::string> sessions;  // session -> address it was opened on
   uint64_t nextSession = kFirstSession;
-  std::map<tControllerKey, uint32_t> written;
 };
 
 tLibraryState& State() {
@@ -127,15 +118,6 @@ tLookup Lookup(const qxsim::tModel& model, uint64_t session, uint32_t attribute,
   return lookup;
 }
 
-bool WrittenValue(const tLookup& lookup, uint32_t attribute, uint32_t index, uint32_t& value) {
-  tLibraryState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const auto found = state.written.find(tControllerKey{lookup.identity, attribute, index});
-  if (found == state.written.end()) return false;
-  value = found->second;
-  return true;
-}
-
 bool IsWritable(const qxsim::tModel& model, const std::string& identity, uint32_t attribute) {
   std::string ignored;
   const tJson* controller = FindController(model, identity, ignored);
@@ -151,6 +133,13 @@ bool IsWritable(const qxsim::tModel& model, const std::string& identity, uint32_
     if (qxsim::ToU32(entry, number) && number == attribute) return true;
   }
   return false;
+}
+
+// What a write to a writable attribute left there, if one did.
+bool WrittenValue(const qxsim::tModel& model, const tLookup& lookup, uint32_t attribute, uint32_t index,
+                  uint32_t& value) {
+  return IsWritable(model, lookup.identity, attribute) &&
+         qxsim::cmc::WrittenValue(model, qxsim::cmc::tWriteKey{lookup.identity, attribute, index}, value);
 }
 
 uint32_t ToU32Reading(double reading) {
@@ -222,7 +211,7 @@ QXSIM_EXPORT int32_t QxCmcApi_GetAttributeD64(uint64_t session, uint32_t attribu
     const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
     uint32_t written = 0;
-    if (WrittenValue(lookup, attribute, index, written)) {
+    if (WrittenValue(model, lookup, attribute, index, written)) {
       *value = written;
       return qxsim::kSuccess;
     }
@@ -240,7 +229,7 @@ QXSIM_EXPORT int32_t QxCmcApi_GetAttributeU32(uint64_t session, uint32_t attribu
     const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
     uint32_t written = 0;
-    if (WrittenValue(lookup, attribute, index, written)) {
+    if (WrittenValue(model, lookup, attribute, index, written)) {
       *value = written;
       return qxsim::kSuccess;
     }
@@ -263,9 +252,7 @@ QXSIM_EXPORT int32_t QxCmcApi_SetAttributeU32(uint64_t session, uint32_t attribu
     const tLookup lookup = Lookup(model, session, attribute, index);
     if (lookup.code != 0) return lookup.code;
     if (!IsWritable(model, lookup.identity, attribute)) return qxsim::kReadOnly;
-    tLibraryState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.written[tControllerKey{lookup.identity, attribute, index}] = value;
+    qxsim::cmc::RememberWrite(model, qxsim::cmc::tWriteKey{lookup.identity, attribute, index}, value);
     return qxsim::kSuccess;
   });
 }

@@ -181,7 +181,8 @@ inline std::string MonitorModuleModel(const std::string& finderItems = "", const
 // Stellaris-managed PXIChassis3 (also at 10.1.2.3), the PXI chassis
 // PXIChassis5 with the monitor module PXI5Slot9, and the name "Shared1"
 // carried both by a Cypress-managed chassis and by a second monitor module.
-inline std::string CombinedModel() {
+// moreComponents: further chassis or modules, each as ExtraChassis gives one.
+inline std::string CombinedModel(const std::string& moreComponents = "") {
   return R"({
   "components": [
     {"handle": "0x100", "kind": 2, "vendor": "Quovix", "model": "PXIe-1092", "resourceName": "PXIChassis1",
@@ -195,7 +196,8 @@ inline std::string CombinedModel() {
     {"handle": "0x410", "kind": 512, "vendor": "Quovix", "model": "PXI-2090", "resourceName": "PXI5Slot9",
      "monitorable": 1, "pci": {"bus": 7, "device": 15, "function": 0}, "chassis": "0x400"},
     {"handle": "0x430", "kind": 512, "vendor": "Quovix", "model": "PXI-2090", "resourceName": "SHARED1",
-     "monitorable": 1, "pci": {"bus": 7, "device": 17, "function": 0}, "chassis": "0x400"}],
+     "monitorable": 1, "pci": {"bus": 7, "device": 17, "function": 0}, "chassis": "0x400"})" +
+         moreComponents + R"(],
   "smbus": {"buses": [
     {"name": "QXSMBUS::CHASSIS1", "devices": [)" +
          CypressPrimaryDevice() + ", " + CypressSecondaryDevice() + R"(]},

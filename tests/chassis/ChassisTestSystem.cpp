@@ -156,17 +156,20 @@ const char* CallName(tCall call) {
 }
 }  // namespace
 
-bool CheckCase(uint32_t handle, const tCase& expected) {
+std::string Mismatch(uint32_t handle, const tCase& expected) {
   const tOutcome outcome = Perform(handle, expected);
-  const bool matches = Matches(expected, outcome);
-  if (!matches) {
-    ADD_FAILURE() << expected << ": answered code " << outcome.code << ", number " << outcome.number << ", text \""
-                  << outcome.text << "\"";
-  }
-  return matches;
+  if (Matches(expected, outcome)) return "";
+  std::ostringstream text;
+  text << expected << ": answered code " << outcome.code << ", number " << outcome.number << ", text \""
+       << outcome.text << "\"";
+  return text.str();
 }
 
-bool Answers(uint32_t handle, const tCase& expected) { return Matches(expected, Perform(handle, expected)); }
+bool CheckCase(uint32_t handle, const tCase& expected) {
+  const std::string mismatch = Mismatch(handle, expected);
+  if (!mismatch.empty()) ADD_FAILURE() << mismatch;
+  return mismatch.empty();
+}
 
 std::ostream& operator<<(std::ostream& out, const tCase& item) {
   char attribute[16];

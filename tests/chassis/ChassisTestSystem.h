@@ -73,8 +73,10 @@ tCase Other(tCall call, uint32_t attribute, uint32_t index, int32_t code);
 // get, its value (doubles within 1e-9). Returns whether it answered as
 // expected; failures are reported with the case.
 bool CheckCase(uint32_t handle, const tCase& expected);
-// The same without GoogleTest assertions, for threads that count mismatches.
-bool Answers(uint32_t handle, const tCase& expected);
+// The same without GoogleTest assertions, for threads that collect what went
+// wrong: empty when the call answered as expected, otherwise the case and
+// what it answered.
+std::string Mismatch(uint32_t handle, const tCase& expected);
 
 std::ostream& operator<<(std::ostream& out, const tCase& item);
 

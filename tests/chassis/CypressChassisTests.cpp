@@ -32,7 +32,7 @@ class CypressReadings : public CypressChassis, public testing::WithParamInterfac
 TEST_P(CypressReadings, AnswerAsTheRegistersSay) {
   uint32_t handle = 0;
   ASSERT_EQ(Open(GetParam(), 0, &handle), QXHALVEK_SUCCESS);
-  for (const tCase& item : CypressCases()) CheckCase(handle, item);
+  for (const tCase& item : CasesOf(kCypress)) CheckCase(handle, item);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, CypressReadings, testing::Values("PXIChassis1", "PXIChassis2"),

@@ -64,6 +64,8 @@ TEST(DescribeWithoutMemory, EveryDeviceTypeAnswersThroughItsStatusForEveryCatego
   const std::string otherCategory = "Halvek Pxi(e) Controller of another kind";
   for (const char* category : {nQXHALVEK100::kChassisCategory, otherCategory.c_str(), static_cast<const char*>(nullptr)}) {
     for (tDeviceTypeRegistration* type = nQXHALVEK100::FirstRegistration(); type != nullptr; type = type->next) {
+      SCOPED_TRACE("type " + std::to_string(type->priority) + ", category " +
+                   (category != nullptr ? category : "(none)"));
       std::list<std::string> names;
       nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
       bool threw = false;
@@ -75,7 +77,7 @@ TEST(DescribeWithoutMemory, EveryDeviceTypeAnswersThroughItsStatusForEveryCatego
           threw = true;
         }
       }
-      EXPECT_FALSE(threw) << "type " << type->priority << ", category " << (category != nullptr ? category : "(none)");
+      EXPECT_FALSE(threw);
       EXPECT_LE(status.code, 0);
       EXPECT_TRUE(names.empty());
     }

@@ -25,7 +25,7 @@ class MonitorModule : public testing::Test {
 TEST_F(MonitorModule, AnswersAsTheFinderItemSays) {
   uint32_t handle = 0;
   ASSERT_EQ(Open("pxi5slot9", 0, &handle), QXHALVEK_SUCCESS);
-  for (const tCase& item : MonitorModuleCases()) CheckCase(handle, item);
+  for (const tCase& item : CasesOf(kMonitorModule)) CheckCase(handle, item);
 }
 
 TEST_F(MonitorModule, KeepsNoOpenOptionsSoOnlySessionsWithoutOptionsShareIt) {

@@ -73,5 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
                QXHALVEK_DEVICE_TYPE_PXIE_CHASSIS, GetSTR(QXHALVEK_ATTR_MODEL, 0, QXHALVEK_SUCCESS, "PXIe-1095 CMC")}),
     [](const testing::TestParamInfo<tClaim>& param) { return std::string(param.param.label); });
 
+// Configured names are read whole, however long: a chassis named with
+// 100,000 characters stops no open, neither its own nor any other.
+TEST(ProbeOrderBesideALongName, EveryOpenGivesItsOwnAnswer) {
+  const std::string longName(100000, 'L');
+  tChassisSystem system{CypressDescriptions(), CombinedModel(ExtraChassis("0x120", longName, "PXIe-1092"))};
+  const struct {
+    const char* label;
+    std::string name;
+    uint32_t options;
+    int32_t code;
+  } opens[] = {
+      {"the long name in lower case", std::string(longName.size(), 'l'), 0, QXHALVEK_SUCCESS},
+      {"a name nobody carries", "NoSuchPart", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+      {"the empty name", "", 0, QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED},
+      {"the empty name with the network allowed", "", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_ERROR_INVALID_ARGUMENT},
+      {"a network address", "10.1.2.3", QXHALVEK_OPEN_ALLOW_NETWORK, QXHALVEK_SUCCESS},
+  };
+  for (const auto& open : opens) {
+    uint32_t handle = 77;
+    EXPECT_EQ(Open(open.name, open.options, &handle), open.code) << open.label;
+  }
+}
+
 }  // namespace
 }  // namespace chassistest

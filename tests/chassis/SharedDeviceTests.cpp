@@ -3,8 +3,8 @@
 // sessions on it. Every call must give the answer it gives alone.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +23,7 @@ constexpr int kReopenings = 200;
 
 struct tSharedCase {
   const char* name;
-  std::vector<tCase> (*cases)();
+  tChassisModel model;
 };
 void PrintTo(const tSharedCase& item, std::ostream* out) { *out << item.name; }
 
@@ -33,14 +33,20 @@ class SharedDevice : public testing::TestWithParam<tSharedCase> {
 };
 
 TEST_P(SharedDevice, ConcurrentReadersAndOpenersGetOnlyTheExpectedAnswers) {
-  const std::vector<tCase> cases = GetParam().cases();
+  const std::vector<tCase> cases = CasesOf(GetParam().model);
   uint32_t handle = 0;
   ASSERT_EQ(Open(GetParam().name, 0, &handle), 0);
 
   std::promise<void> start;
   const std::shared_future<void> started = start.get_future().share();
-  std::atomic<int> wrongAnswers{0};
-  std::atomic<int> wrongOpens{0};
+  // What went wrong, collected by the threads and reported after they end:
+  // the first wrong answer of each reader, and the first wrong open.
+  std::mutex wrongMutex;
+  std::vector<std::string> wrong;
+  const auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> lock(wrongMutex);
+    wrong.push_back(what);
+  };
   std::vector<std::thread> threads;
   for (int reader = 0; reader < kReaders; ++reader) {
     threads.emplace_back([&, reader] {
@@ -48,7 +54,10 @@ TEST_P(SharedDevice, ConcurrentReadersAndOpenersGetOnlyTheExpectedAnswers) {
       for (int round = 0; round < kRounds; ++round) {
         // Each reader walks the table from its own starting point.
         for (size_t i = 0; i < cases.size(); ++i) {
-          if (!Answers(handle, cases[(i + static_cast<size_t>(reader) * 7) % cases.size()])) ++wrongAnswers;
+          const std::string mismatch = Mismatch(handle, cases[(i + static_cast<size_t>(reader) * 7) % cases.size()]);
+          if (mismatch.empty()) continue;
+          note("reader " + std::to_string(reader) + ", round " + std::to_string(round) + ": " + mismatch);
+          return;
         }
       }
     });
@@ -57,15 +66,18 @@ TEST_P(SharedDevice, ConcurrentReadersAndOpenersGetOnlyTheExpectedAnswers) {
     started.wait();
     for (int i = 0; i < kReopenings; ++i) {
       uint32_t again = 0;
-      if (Open(GetParam().name, 0, &again) != 0 || again != handle) ++wrongOpens;
+      const int32_t code = Open(GetParam().name, 0, &again);
       QxHalvek_CloseSession(again);
+      if (code == 0 && again == handle) continue;
+      note("opening again, time " + std::to_string(i) + ": code " + std::to_string(code) + ", handle " +
+           std::to_string(again) + " instead of " + std::to_string(handle));
+      return;
     }
   });
   start.set_value();
   for (std::thread& thread : threads) thread.join();
 
-  EXPECT_EQ(wrongAnswers.load(), 0);
-  EXPECT_EQ(wrongOpens.load(), 0);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
   // The first session still holds the device.
   for (const tCase& item : cases) CheckCase(handle, item);
   QxHalvek_CloseSession(handle);
@@ -74,9 +86,9 @@ TEST_P(SharedDevice, ConcurrentReadersAndOpenersGetOnlyTheExpectedAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SharedDevice,
-                         testing::Values(tSharedCase{"PXIChassis1", &CypressCases},
-                                         tSharedCase{"PXIChassis3", &StellarisCases},
-                                         tSharedCase{"PXI5Slot9", &MonitorModuleCases}),
+                         testing::Values(tSharedCase{"PXIChassis1", kCypress},
+                                         tSharedCase{"PXIChassis3", kStellaris},
+                                         tSharedCase{"PXI5Slot9", kMonitorModule}),
                          [](const testing::TestParamInfo<tSharedCase>& param) {
                            return std::string(param.param.name);
                          });

@@ -45,7 +45,7 @@ class StellarisReadings : public StellarisChassis, public testing::WithParamInte
 
 TEST_P(StellarisReadings, AnswerAsTheControllerSays) {
   const uint32_t handle = OpenOrFail(GetParam().name, GetParam().options);
-  for (const tCase& item : StellarisCases()) CheckCase(handle, item);
+  for (const tCase& item : CasesOf(kStellaris)) CheckCase(handle, item);
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndNetwork, StellarisReadings,
@@ -83,6 +83,7 @@ TEST_F(StellarisChassis, FanSetpointWritesTheRawValueForThePercentage) {
   CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 0, QXHALVEK_SUCCESS, 25));
   // Whole percentages read back as written.
   for (uint32_t percent : {0u, 1u, 29u, 33u, 57u, 99u, 100u}) {
+    SCOPED_TRACE(std::to_string(percent) + " %");
     EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, percent),
               QXHALVEK_SUCCESS);
     CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 1, QXHALVEK_SUCCESS, percent));
@@ -119,6 +120,39 @@ TEST_F(StellarisChassis, SetpointsOutsideTheirRangeReadAsTheNearerEnd) {
   CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, QXHALVEK_SUCCESS, 75));
   EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, 25), QXHALVEK_SUCCESS);
   CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, 2, QXHALVEK_SUCCESS, 25));
+}
+
+// The percentage is computed multiplying before dividing, so that it is
+// exact for a raw value at a whole percentage: 29 percent of either range
+// reads 29 (dividing first, the double arithmetic truncates it to 28), and
+// writing a percentage writes the raw value it reads back from.
+TEST_F(StellarisChassis, SetpointsAtWholePercentagesReadAndWriteExactly) {
+  system_.ReplaceModel(StellarisModel("", R"(, {"address": "10.9.0.2", "attributes": {
+      "0x20000200": 8, "0x20100206": [0, 0, 0, 0, 1000, 1000, 1000, 1000],
+      "0x20100205": [100, 100, 100, 100, 5000, 5000, 5000, 5000],
+      "0x20100204": [0, 29, 50, 100, 1000, 2160, 3000, 5000]}})"));
+  const uint32_t handle = OpenOrFail("10.9.0.2", kNetwork);
+  nQXHALVEK100::tStatus status = nQXHALVEK100::FreshStatus();
+  nQXHALVEK100::cCmcApiWrapper controller("10.9.0.2", status);
+  ASSERT_EQ(status.code, QXHALVEK_SUCCESS);
+  const struct {
+    uint32_t fan;
+    uint32_t raw;
+    uint32_t percent;
+  } setpoints[] = {{0, 0, 0},    {1, 29, 29},   {2, 50, 50},   {3, 100, 100},
+                   {4, 1000, 0}, {5, 2160, 29}, {6, 3000, 50}, {7, 5000, 100}};
+  for (const auto& setpoint : setpoints) {
+    SCOPED_TRACE(testing::Message() << "fan " << setpoint.fan << ", raw " << setpoint.raw);
+    CheckCase(handle, GetU32(QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, setpoint.fan, QXHALVEK_SUCCESS, setpoint.percent));
+    controller.SetAttributeU32(0x20100204, setpoint.fan, 7, status);
+    EXPECT_EQ(QxHalvek_SetIndexedAttributeU32(handle, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, setpoint.fan,
+                                              setpoint.percent),
+              QXHALVEK_SUCCESS);
+    uint32_t written = 0;
+    controller.GetAttributeU32(0x20100204, setpoint.fan, &written, status);
+    EXPECT_EQ(written, setpoint.raw);
+  }
+  EXPECT_EQ(status.code, QXHALVEK_SUCCESS);
 }
 
 struct tLocationCase {

@@ -113,6 +113,35 @@ TEST_F(ProcProvider, ProcessorPropertiesComeFromTheFirstProcessorOfCpuInfo) {
   EXPECT_EQ(Read("Win32_Processor", 1, "Name", &second), tWmiOutcome::kNoInstance);
 }
 
+// The first block is read to its end however it lies in the file: longer
+// than one read, after blank lines, or without a blank line to end it.
+TEST_F(ProcProvider, TheFirstProcessorsBlockIsTakenWholeWhateverItsLength) {
+  const std::string longFlags = "flags\t\t: " + std::string(9000, 'f') + "\n";
+  const std::string firstBlock = "processor\t: 0\nvendor_id\t: GenuineTest\n" + longFlags +
+                                 "model name\t: Long CPU\n" + longFlags + "cpu MHz\t\t: 3100.5\n";
+  const std::string secondBlock = "processor\t: 1\nvendor_id\t: Second\nmodel name\t: Second\ncpu MHz\t\t: 800\n";
+  const struct {
+    const char* name;
+    std::string content;
+    const char *model, *maker;  // "" where the block has none
+    uint64_t megahertz;
+  } cases[] = {
+      {"longer than a read, then another block", firstBlock + "\n" + secondBlock, "Long CPU", "GenuineTest", 3101},
+      {"after blank lines", "\n \t\r\n\n" + firstBlock + " \r\n" + secondBlock, "Long CPU", "GenuineTest", 3101},
+      {"the whole file", firstBlock, "Long CPU", "GenuineTest", 3101},
+      {"a line without a colon inside", "processor\t: 0\nbugs\nvendor_id\t: Maker\n\nmodel name\t: Next\n", "",
+       "Maker", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    provider_.reset();
+    qxtest::WriteTextFile(root_.Path() + "/proc/cpuinfo", c.content);
+    EXPECT_EQ(Property("Win32_Processor", 0, "Name").text, c.model);
+    EXPECT_EQ(Property("Win32_Processor", 0, "Manufacturer").text, c.maker);
+    EXPECT_EQ(Property("Win32_Processor", 0, "CurrentClockSpeed").unsignedValue, c.megahertz);
+  }
+}
+
 TEST_F(ProcProvider, MemorySizesAreKilobyteStringsWithMemFreeStandingInForMemAvailable) {
   EXPECT_EQ(Property("Win32_OperatingSystem", 0, "TotalVisibleMemorySize").text, "8000000");
   EXPECT_EQ(Property("Win32_OperatingSystem", 0, "FreePhysicalMemory").text, "3000000");
@@ -146,6 +175,151 @@ TEST_F(ProcProvider, NamesMatchInAnyCaseAndUnknownClassesOrFilesFailTheQuery) {
   std::filesystem::remove(root_.Path() + "/proc/stat");
   EXPECT_EQ(Read("Win32_ComputerSystem", 0, "NumberOfLogicalProcessors", &value), tWmiOutcome::kQueryFailed);
   EXPECT_EQ(Read("Win32_PerfRawData_PerfOS_Processor", 0, "PercentProcessorTime", &value), tWmiOutcome::kQueryFailed);
+}
+
+// One question of the provider, and its answer as text.
+struct tQuestion {
+  const char* className;
+  uint32_t position;
+  const char* property;
+};
+
+std::string AnswerText(const tValue& value) {
+  switch (value.type) {
+    case tType::kString:
+      return value.text;
+    case tType::kInt32:
+      return std::to_string(value.signedValue);
+    case tType::kUInt32:
+      return std::to_string(value.unsignedValue);
+    default:
+      return "(type " + std::to_string(static_cast<int>(value.type)) + ")";
+  }
+}
+
+constexpr tQuestion kCpu0Idle{"Win32_PerfRawData_PerfOS_Processor", 0, "PercentProcessorTime"};
+constexpr tQuestion kCpu1Idle{"Win32_PerfRawData_PerfOS_Processor", 1, "PercentProcessorTime"};
+constexpr tQuestion kCpu2Idle{"Win32_PerfRawData_PerfOS_Processor", 2, "PercentProcessorTime"};
+constexpr tQuestion kCpu3Idle{"Win32_PerfRawData_PerfOS_Processor", 3, "PercentProcessorTime"};
+constexpr tQuestion kProcessorCount{"Win32_ComputerSystem", 0, "NumberOfLogicalProcessors"};
+constexpr tQuestion kProcessorName{"Win32_Processor", 0, "Name"};
+constexpr tQuestion kProcessorMaker{"Win32_Processor", 0, "Manufacturer"};
+constexpr tQuestion kProcessorClock{"Win32_Processor", 0, "CurrentClockSpeed"};
+constexpr tQuestion kTotalMemory{"Win32_OperatingSystem", 0, "TotalVisibleMemorySize"};
+constexpr tQuestion kFreeMemory{"Win32_OperatingSystem", 0, "FreePhysicalMemory"};
+
+constexpr char kStatChanged[] =
+    "cpu  60 0 20 900 90 0 0 0 0 0\n"
+    "cpu0 30 0 10 400 60 0 0 0 0 0\n"
+    "cpu1 30 0 10 500 30 0 0 0 0 0\n";
+constexpr char kStatOfFourCpus[] =
+    "cpu  0 0 0 0 0\n"
+    "cpu0 1 0 1 100 0\n"
+    "cpu1 1 0 1 200 0\n"
+    "cpu2 1 0 1 300 0\n"
+    "cpu3 1 0 1 400 0\n";
+constexpr char kCpuInfoChanged[] =
+    "processor\t: 0\nvendor_id\t: NewVendor\nmodel name\t: New CPU\ncpu MHz\t\t: 1200.4\n";
+constexpr char kMemInfoChanged[] = "MemTotal: 700 kB\nMemFree: 70 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n";
+
+class ProcProviderPasses : public ProcProvider {
+ protected:
+  tWmiOutcome Ask(const tQuestion& question, std::string* answer = nullptr) {
+    tValue value;
+    const tWmiOutcome outcome = Read(question.className, question.position, question.property, &value);
+    if (answer != nullptr) *answer = AnswerText(value);
+    return outcome;
+  }
+
+  std::string Answer(const tQuestion& question) {
+    std::string answer;
+    EXPECT_EQ(Ask(question, &answer), tWmiOutcome::kOk) << question.className << "." << question.property;
+    return answer;
+  }
+
+  void Write(const char* file, const std::string& content) {
+    const std::string path = root_.Path() + file;
+    std::filesystem::remove_all(path);
+    qxtest::WriteTextFile(path, content);
+  }
+};
+
+// Within a pass every question is answered from one reading of its file; the
+// same question asked again begins the next pass, and sees what the file
+// holds then.
+TEST_F(ProcProviderPasses, AQuestionAskedAgainSeesTheFileAsItIsThen) {
+  const struct {
+    tQuestion question;
+    const char* file;
+    const char* changed;
+    std::string before, after;
+  } cases[] = {
+      {kCpu0Idle, "/proc/stat", kStatChanged, std::to_string(TicksIn100ns(250)), std::to_string(TicksIn100ns(460))},
+      {kCpu2Idle, "/proc/stat", kStatChanged, std::to_string((TicksIn100ns(250) + TicksIn100ns(320)) / 2),
+       std::to_string((TicksIn100ns(460) + TicksIn100ns(530)) / 2)},
+      {kProcessorCount, "/proc/stat", kStatOfFourCpus, "2", "4"},
+      {kProcessorName, "/proc/cpuinfo", kCpuInfoChanged, "Test CPU @ 2.40GHz", "New CPU"},
+      {kProcessorClock, "/proc/cpuinfo", kCpuInfoChanged, "2395", "1200"},
+      {kFreeMemory, "/proc/meminfo", kMemInfoChanged, "3000000", "70"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.question.className) + "." + c.question.property);
+    provider_.reset();
+    Write("/proc/stat", kStat);
+    Write("/proc/cpuinfo", kCpuInfo);
+    Write("/proc/meminfo", kMemInfoWithoutAvailable);
+    EXPECT_EQ(Answer(c.question), c.before);
+    Write(c.file, c.changed);
+    EXPECT_EQ(Answer(c.question), c.after);
+  }
+}
+
+// A reading that failed, or that answered with an error, is kept neither as
+// a failure nor in place of the reading before it: the next question reads
+// the file again, also one that the pass has not asked yet.
+TEST_F(ProcProviderPasses, AFailedReadingOrAnErrorAnswerIsNotKept) {
+  enum class tBreak { kMissing, kUnreadable, kWithout };  // kUnreadable: opens, but reading fails
+  const struct {
+    const char* name;
+    const char* file;
+    tBreak how;
+    const char* without;  // for kWithout: a content that lacks the instance asked for
+    tQuestion answered, failing;
+    tWmiOutcome failure;
+    const char* mended;
+    tQuestion next;
+    std::string expected;
+  } cases[] = {
+      {"stat missing", "/proc/stat", tBreak::kMissing, "", kCpu0Idle, kCpu0Idle, tWmiOutcome::kQueryFailed,
+       kStatChanged, kCpu1Idle, std::to_string(TicksIn100ns(530))},
+      {"stat unreadable", "/proc/stat", tBreak::kUnreadable, "", kCpu0Idle, kCpu0Idle, tWmiOutcome::kQueryFailed,
+       kStatChanged, kCpu1Idle, std::to_string(TicksIn100ns(530))},
+      {"stat without the processor", "/proc/stat", tBreak::kWithout, kStat, kCpu0Idle, kCpu3Idle,
+       tWmiOutcome::kNoInstance, kStatOfFourCpus, kCpu2Idle, std::to_string(TicksIn100ns(300))},
+      {"cpuinfo unreadable", "/proc/cpuinfo", tBreak::kUnreadable, "", kProcessorName, kProcessorName,
+       tWmiOutcome::kQueryFailed, kCpuInfoChanged, kProcessorMaker, "NewVendor"},
+      {"cpuinfo without a processor", "/proc/cpuinfo", tBreak::kWithout, "\n", kProcessorName, kProcessorName,
+       tWmiOutcome::kNoInstance, kCpuInfoChanged, kProcessorMaker, "NewVendor"},
+      {"meminfo unreadable", "/proc/meminfo", tBreak::kUnreadable, "", kTotalMemory, kTotalMemory,
+       tWmiOutcome::kQueryFailed, kMemInfoChanged, kFreeMemory, "70"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    provider_.reset();
+    Write("/proc/stat", kStat);
+    Write("/proc/cpuinfo", kCpuInfo);
+    Write("/proc/meminfo", kMemInfoWithoutAvailable);
+    EXPECT_EQ(Ask(c.answered), tWmiOutcome::kOk);
+    const std::string path = root_.Path() + c.file;
+    std::filesystem::remove(path);
+    if (c.how == tBreak::kUnreadable) std::filesystem::create_directory(path);
+    if (c.how == tBreak::kWithout) qxtest::WriteTextFile(path, c.without);
+    EXPECT_EQ(Ask(c.failing), c.failure);
+    Write(c.file, c.mended);
+    std::string answer;
+    EXPECT_EQ(Ask(c.next, &answer), tWmiOutcome::kOk);
+    EXPECT_EQ(answer, c.expected);
+  }
 }
 
 TEST_F(ProcProvider, ThereIsNoApartmentAndTheAdministratorCheckIsNeverAsked) {

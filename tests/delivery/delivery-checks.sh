@@ -36,6 +36,24 @@ expect_debug_apart() {
   grep -qx '\.gnu_debuglink' <<<"$sections" || fail "$(basename "$binary") names no separate debug file"
 }
 
+# build_id <binary>: the binary's build ID, in hexadecimal.
+build_id() {
+  readelf -n "$1" | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p'
+}
+
+# expect_debug_by_build_id <binary> <debug folder>: the binary's debug file is
+# <debug folder>/.build-id/<2 hex digits>/<rest of its build ID>.debug, where
+# debuggers look for it, and the binary's debuglink names that file.
+expect_debug_by_build_id() {
+  local binary=$1 folder=$2 id link
+  id=$(build_id "$binary")
+  [ -n "$id" ] || fail "$(basename "$binary") has no build ID"
+  [ -f "$folder/.build-id/${id:0:2}/${id:2}.debug" ] ||
+    fail "no debug file $folder/.build-id/${id:0:2}/${id:2}.debug for $(basename "$binary")"
+  link=$(readelf -p .gnu_debuglink "$binary" | sed -n 's/^ *\[ *0\] *//p')
+  [ "$link" = "${id:2}.debug" ] || fail "$(basename "$binary")'s debuglink names '$link', not ${id:2}.debug"
+}
+
 # expect_consumer <name> <version> <reading> <command>...: the consumer prints
 # the library's version and the reading, and nothing else.
 expect_consumer() {

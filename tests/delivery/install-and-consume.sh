@@ -16,13 +16,12 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 major=${version%%.*}
-libdir=lib
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected=(include/qxhalvek.h "$libdir/libqxhalvek.so.$version" "$libdir/libqxhalvek.so.$major" "$libdir/libqxhalvek.so"
           "$libdir/pkgconfig/qxhalvek.pc" "$libdir/cmake/qxhalvek/qxhalvekConfig.cmake"
           "$libdir/cmake/qxhalvek/qxhalvekConfigVersion.cmake" "$libdir/cmake/qxhalvek/qxhalvekTargets.cmake"
           bin/halvekmon share/doc/qxhalvek/README.md share/doc/qxhalvek/examples/halvek-alerts.yml
-          share/doc/qxhalvek/examples/halvek-alerts.test.yml share/doc/qxhalvek/examples/halvekmon.service
-          "$libdir/.debug/libqxhalvek.so.$version.debug" bin/.debug/halvekmon.debug)
+          share/doc/qxhalvek/examples/halvek-alerts.test.yml share/doc/qxhalvek/examples/lab/alertmanager.yml lib/systemd/system/halvekmon.service etc/default/halvekmon)
 [ -f "$source/tools/halvekmon/halvekmon.1" ] && expected+=(share/man/man1/halvekmon.1.gz)
 (cd "$prefix" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort) >"$work/installed"
 expect_files "the install" "$work/installed" "${expected[@]}"
@@ -31,7 +30,14 @@ objdump -p "$prefix/$libdir/libqxhalvek.so.$version" | grep -q "SONAME *libqxhal
   fail "the installed library's SONAME is not libqxhalvek.so.$major"
 for binary in "$libdir/libqxhalvek.so.$version" bin/halvekmon; do
   expect_debug_apart "$prefix/$binary" objdump
+  expect_debug_by_build_id "$prefix/$binary" "$prefix/lib/debug"
 done
+# The files that name the install's paths name this prefix's.
+[ "$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --variable=prefix qxhalvek)" = "$prefix" ] ||
+  fail "qxhalvek.pc's prefix is not $prefix: $(grep '^prefix=' "$prefix/$libdir/pkgconfig/qxhalvek.pc")"
+unit=$prefix/lib/systemd/system/halvekmon.service
+grep -qxF "ExecStart=$prefix/bin/halvekmon \$ARGS" "$unit" || fail "the unit does not start $prefix/bin/halvekmon"
+grep -qxF "EnvironmentFile=$prefix/etc/default/halvekmon" "$unit" || fail "the unit does not read $prefix/etc/default/halvekmon"
 # halvekmon finds the library of its own prefix, with no search path set.
 [ "$(env -u LD_LIBRARY_PATH "$prefix/bin/halvekmon" --version)" = "halvekmon, qxhalvek library $version" ] ||
   fail "the installed halvekmon does not run with the installed library"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pxidrivertools/hardwaredb/cChassisDescIni.h"
@@ -16,10 +17,21 @@
 #include "pxidrivertools/hardwaredb/cPxieRemoteControllerIni.h"
 #include "pxidrivertools/hardwaredb/cTorvelDeviceDbManager.h"
 #include "pxidrivertools/winlap/Filesystem.h"
+#include "qxkavo/quarks/osFileOpen.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/EndsAtOnce.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFileTimes.h"
 #include "tests/support/TestRegistry.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
@@ -254,6 +266,99 @@ TEST_F(DescriptionDatabase, AFolderWhoseTimeStaysIsNotScannedAgain) {
   EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION);
   Touch(kChassisFolder);
   EXPECT_EQ(ModelOf(kPxieChassisDriver, "Quovix", "QX-1085"), "QX-1085");
+}
+
+#ifndef _WIN32
+// A changed folder that cannot be listed (every file descriptor of the
+// process in use) costs the lookup that found it changed. Later lookups
+// answer from the table as last read, and the scan is tried again, without a
+// word, until one succeeds: a file added meanwhile is found once the folder
+// can be listed again, though the folder's time has not changed since.
+TEST_F(DescriptionDatabase, AChangedFolderThatCannotBeListedCostsOneLookup) {
+  UseBasePath();
+  Write(kChassisFolder, "a.ini", ChassisDriver("Acme", "A-1"));
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "A-1"), "A-1");
+  Write(kChassisFolder, "b.ini", ChassisDriver("Acme", "B-2"));
+  Touch(kChassisFolder);
+
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+  rlimit low = original;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> taken;
+  for (int descriptor; (descriptor = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(descriptor);
+  const int openError = errno;
+  const struct {
+    const char* model;
+    bool found;
+    int32_t code;
+  } lookups[] = {
+      {"B-2", false, QXHALVEK_ERROR_FOLDER_UNLISTABLE},
+      {"A-1", true, QXHALVEK_SUCCESS},
+      {"B-2", false, QXHALVEK_ERROR_NO_DESCRIPTION},
+      {"A-1", true, QXHALVEK_SUCCESS},
+  };
+  std::vector<std::pair<bool, int32_t>> answers;
+  for (const auto& lookup : lookups) {
+    tStatus status = FreshStatus();
+    const bool found = Find(kPxieChassisDriver, "Acme", lookup.model, status) != nullptr;
+    answers.emplace_back(found, status.code);
+  }
+  for (const int descriptor : taken) close(descriptor);
+  setrlimit(RLIMIT_NOFILE, &original);
+
+  ASSERT_EQ(openError, EMFILE);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].first, lookups[i].found) << "lookup " << i << " of " << lookups[i].model;
+    EXPECT_EQ(answers[i].second, lookups[i].code) << "lookup " << i << " of " << lookups[i].model;
+  }
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "B-2"), "B-2") << "the scan is tried again";
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "A-1"), "A-1");
+}
+#endif
+
+// Only a regular file of at most kOsLargestReadableFile bytes is read: a
+// FIFO, a link to a device or a file past the limit named "*.ini" cannot be
+// loaded, at once, and a scan skips it like any file that cannot be read.
+// The files past and at the limit hold a description at their start, so that
+// reading them finds it.
+TEST_F(DescriptionDatabase, WhatIsNoRegularFileOrTooLargeIsSkippedAtOnce) {
+  UseBasePath();
+  Write(kChassisFolder, "good.ini", ChassisDriver("Acme", "GOOD"));
+  const auto sized = [&](const char* name, const char* model, uint64_t size) {
+    const std::string path = Write(kChassisFolder, name, ChassisDriver("Acme", model) + ";");
+    fs::resize_file(path, size);  // the rest a hole of zeros
+    return path;
+  };
+  struct tFile {
+    std::string path;
+    const char* model;
+    bool loads;
+  };
+  std::vector<tFile> files = {
+      {sized("past-the-limit.ini", "PAST", nQXKAVO000::kOsLargestReadableFile + 1), "PAST", false},
+      {sized("at-the-limit.ini", "AT", nQXKAVO000::kOsLargestReadableFile), "AT", true},
+  };
+#ifndef _WIN32
+  const std::string fifo = Folder(kChassisFolder) + "/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = Folder(kChassisFolder) + "/zero.ini";
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  files.push_back({fifo, "", false});
+  files.push_back({link, "", false});
+#endif
+  for (const tFile& file : files) {
+    cIniFile ini;
+    tStatus status = FreshStatus();
+    qxtest::ExpectEndsAtOnce(file.path.c_str(), [&] { ini.Load(file.path.c_str(), 0, status); });
+    EXPECT_EQ(status.code, file.loads ? QXHALVEK_SUCCESS : QXHALVEK_ERROR_FILE_UNREADABLE) << file.path;
+  }
+  qxtest::ExpectEndsAtOnce("the scan", [&] { EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "GOOD"), "GOOD"); });
+  EXPECT_EQ(ModelOf(kPxieChassisDriver, "Acme", "AT"), "AT");
+  tStatus status = FreshStatus();
+  EXPECT_EQ(Find(kPxieChassisDriver, "Acme", "PAST", status), nullptr);
+  EXPECT_EQ(status.code, QXHALVEK_ERROR_NO_DESCRIPTION);
 }
 
 TEST_F(DescriptionDatabase, KindsSharingAFolderEachNoticeAChange) {

@@ -95,30 +95,27 @@ TEST(CfgApiWrapper, ALibraryThatKeepsSayingTheBufferIsShortIsGivenUp) {
   EXPECT_EQ(LibraryStatus(wrapper).code, 0);
 }
 
-TEST(CfgApiWrapper, ATextOrAListBeyondTheBoundIsRefused) {
-  std::string components = R"({"components": [{"handle": 21, "kind": 2, "vendor": ")" +
-                           std::string(70000, 'v') + R"(", "model": "PXIe-1092", "resourceName": "PXI1"})";
+// Only memory bounds what the library may hand over: a text or a list longer
+// than any real configuration's is read whole.
+TEST(CfgApiWrapper, ATextOrAListOfAnyLengthIsReadWhole) {
+  const std::string longVendor(70000, 'v');
+  std::string components = R"({"components": [{"handle": 21, "kind": 2, "vendor": ")" + longVendor +
+                           R"(", "model": "PXIe-1092", "resourceName": "PXI1"})";
   for (uint64_t handle = 1000; handle < 1000 + 70000; ++handle) {
     components += R"(, {"handle": )" + std::to_string(handle) + R"(, "kind": 512})";
   }
   qxtest::SimulatedSystem system(components + "]}");
   tStatus status = FreshStatus();
   cCfgApiWrapper wrapper(status);
-  std::string vendor = "unchanged";
+  std::string vendor;
   wrapper.GetStringAttribute(21, nCfgApi::kAttributeVendor, vendor, status);
-  EXPECT_EQ(status.code, nCfgApi::kBufferTooSmall);
-  EXPECT_EQ(vendor, "unchanged");
-
-  tStatus list = FreshStatus();
+  EXPECT_EQ(vendor, longVendor);
   std::vector<uint64_t> modules;
-  wrapper.GetComponentList(nCfgApi::kKindPeripheralModule, modules, list);
-  EXPECT_EQ(list.code, nCfgApi::kBufferTooSmall);
-  EXPECT_TRUE(modules.empty());
-
-  tStatus usual = FreshStatus();
-  std::string model;
-  wrapper.GetStringAttribute(21, nCfgApi::kAttributeModel, model, usual);
-  EXPECT_EQ(model, "PXIe-1092") << "the library's status was cleared";
+  wrapper.GetComponentList(nCfgApi::kKindPeripheralModule, modules, status);
+  ASSERT_EQ(modules.size(), 70000u);
+  EXPECT_EQ(modules.front(), 1000u);
+  EXPECT_EQ(modules.back(), 1000u + 69999u);
+  EXPECT_EQ(status.code, 0);
 }
 
 TEST(CfgApiWrapper, AnOpenAgainstALibraryThatKeepsSayingTheBufferIsShortFails) {

@@ -51,6 +51,20 @@ TEST(ShardedReference, TheLastReferenceToGoIsToldSo) {
   }
 }
 
+// Once retired, an object may be gone at any moment: a debug build stops a
+// hold taken after that at once.
+TEST(ShardedReferenceDeathTest, NoHoldIsTakenAfterTheRetirementInADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#else
+  tShardedReference reference;
+  const uint32_t shard = reference.Take();
+  ASSERT_FALSE(reference.Retire());
+  EXPECT_DEATH(reference.Take(), "retired");
+  EXPECT_TRUE(reference.Drop(shard));
+#endif
+}
+
 // A published object, as the session table holds a device.
 struct tPublished {
   tShardedReference reference;

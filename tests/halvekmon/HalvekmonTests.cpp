@@ -122,6 +122,12 @@ TEST_F(HalvekmonTest, PrometheusExpositionIsValidAndInBaseUnits) {
   const tToolRun run = RunHalvekmon(With(kSteadyParts, {"--format", "prometheus"}));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_THAT(ExpositionProblems(run.out), ::testing::IsEmpty()) << run.out;
+  // scripts/update-golden sets QXHALVEK_UPDATE_GOLDEN to write the exposition
+  // as it is now over the golden file, after a change that means to alter it;
+  // the file's diff then shows what changed.
+  if (const char* update = std::getenv("QXHALVEK_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    WriteTextFile(FixturePath("halvekmon/steady-system.prom"), run.out);
+  }
   EXPECT_EQ(run.out, ReadFixture("steady-system.prom"));
 }
 

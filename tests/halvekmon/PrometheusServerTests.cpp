@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "tests/halvekmon/DemoFaults.h"
 #include "tests/halvekmon/HttpClient.h"
 #include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
@@ -72,9 +74,15 @@ std::unique_ptr<tBackgroundProcess> StartExporter(const std::vector<std::string>
   return exporter;
 }
 
+// A scrape target and the `system` label its series get.
+struct tTarget {
+  std::string address;
+  const char* system;
+};
+
 class tPrometheus {
  public:
-  tPrometheus(const std::string& steadyTarget, const std::string& demoTarget) : port_(FreeLoopbackPort()) {
+  explicit tPrometheus(const std::vector<tTarget>& targets) : port_(FreeLoopbackPort()) {
     std::ostringstream config;
     config << "global:\n"
            << "  scrape_interval: 1s\n"
@@ -84,11 +92,11 @@ class tPrometheus {
            << "  - " << HALVEKMON_ALERT_RULES << "\n"
            << "scrape_configs:\n"
            << "  - job_name: halvek\n"
-           << "    static_configs:\n"
-           << "      - targets: ['" << steadyTarget << "']\n"
-           << "        labels: {system: steady}\n"
-           << "      - targets: ['" << demoTarget << "']\n"
-           << "        labels: {system: demo}\n";
+           << "    static_configs:\n";
+    for (const tTarget& target : targets) {
+      config << "      - targets: ['" << target.address << "']\n"
+             << "        labels: {system: " << target.system << "}\n";
+    }
     WriteTextFile(folder_.File("prometheus.yml"), config.str());
     server_ = std::make_unique<tBackgroundProcess>(
         HALVEKMON_PROMETHEUS,
@@ -103,6 +111,13 @@ class tPrometheus {
   // answer yet.
   json Query(const std::string& expression) {
     return Api("/api/v1/query?query=" + UrlEncoded(expression)).value("data", json::object()).value("result", json::array());
+  }
+
+  // Every series matching `selector` that has a sample since `start` (Unix
+  // seconds), each as its labels.
+  json Series(const std::string& selector, double start) {
+    return Api("/api/v1/series?match[]=" + UrlEncoded(selector) + "&start=" + std::to_string(start))
+        .value("data", json::array());
   }
 
   json Alerts() { return Api("/api/v1/alerts").value("data", json::object()).value("alerts", json::array()); }
@@ -143,6 +158,38 @@ std::map<std::string, std::string> Values(const json& result) {
   return values;
 }
 
+// resource → the sensor names of the series of a result (or of a list of
+// series, each its labels).
+std::map<std::string, std::set<std::string>> SensorNames(const json& result) {
+  std::map<std::string, std::set<std::string>> names;
+  for (const json& series : result) {
+    const json& metric = series.contains("metric") ? series.at("metric") : series;
+    names[metric.value("resource", "")].insert(metric.value("sensor", ""));
+  }
+  return names;
+}
+
+std::set<std::string> Resources(const json& result) {
+  std::set<std::string> resources;
+  for (const json& series : result) resources.insert(series.at("metric").value("resource", ""));
+  return resources;
+}
+
+double UnixSecondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The values of the samples of a one-series range query taken after `since`,
+// in the order they were scraped.
+std::vector<std::string> SamplesAfter(const json& result, double since) {
+  std::vector<std::string> values;
+  if (result.size() != 1) return values;
+  for (const json& sample : result[0].at("values")) {
+    if (sample.at(0).get<double>() > since) values.push_back(sample.at(1));
+  }
+  return values;
+}
+
 TEST(PrometheusServer, ScrapesTheExporterStoresItsSeriesAndFiresTheAlertRules) {
   json model = json::parse(ReadWholeFile(FixturePath("halvekmon/steady-system.json")), nullptr, true, true);
   SimulatedSystem steady(model.dump());
@@ -155,7 +202,8 @@ TEST(PrometheusServer, ScrapesTheExporterStoresItsSeriesAndFiresTheAlertRules) {
   ASSERT_NE(steadyPort, 0);
   ASSERT_NE(demoPort, 0);
 
-  tPrometheus prometheus("127.0.0.1:" + std::to_string(steadyPort), "127.0.0.1:" + std::to_string(demoPort));
+  tPrometheus prometheus(
+      {{"127.0.0.1:" + std::to_string(steadyPort), "steady"}, {"127.0.0.1:" + std::to_string(demoPort), "demo"}});
   json up;
   ASSERT_TRUE(Eventually([&] {
     up = prometheus.Query("up{job=\"halvek\"} == 1");
@@ -213,9 +261,80 @@ TEST(PrometheusServer, ScrapesTheExporterStoresItsSeriesAndFiresTheAlertRules) {
   EXPECT_EQ(steadyExporter->Wait(), 0) << steadyExporter->Err();
   EXPECT_EQ(demoExporter->Wait(), 0) << demoExporter->Err();
 }
+// The demo system's parts lost one after another while Prometheus scrapes
+// the exporter every second, each by a change of the model: the part is down
+// within two scrapes and HalvekPartDown takes it up, the other parts read on,
+// and once the model is mended it is up again with its own series. No series
+// ever carries a sensor name its part did not have.
+TEST(PrometheusServer, ALostPartIsDownWithinTwoScrapesAndUpAgainWithItsOwnSeries) {
+  TemporaryFolder demoFolder;
+  UseDemoSystem(demoFolder);
+  SimulatedSystem demo(DemoModel().dump());
+  uint16_t port = 0;
+  auto exporter = StartExporter({}, port);
+  ASSERT_NE(port, 0);
+  tPrometheus prometheus({{"127.0.0.1:" + std::to_string(port), "demo"}});
+  const std::set<std::string> parts = {"LOCALHOST", "PXIChassis1", "PXIChassis2", "PXI3Slot9"};
+  const std::string namedSeries = "group by (resource, sensor) ({__name__=~\"halvek_.+\",sensor!=\"\"})";
+  json result;
+  ASSERT_TRUE(Eventually([&] {
+    result = prometheus.Query("halvek_up == 1");
+    return Resources(result) == parts;
+  })) << result.dump() << prometheus.Server().Err();
+  const auto namesBefore = SensorNames(prometheus.Query(namedSeries));
+  const double started = UnixSecondsNow() - 60;
+
+  for (const tFault& fault : kFaults) {
+    SCOPED_TRACE(fault.name);
+    const std::string lost = fault.resource != nullptr ? fault.resource : "";
+    const std::string downSeries =
+        lost.empty() ? "halvek_configuration_listed" : "halvek_up{resource=\"" + lost + "\"}";
+    json model = DemoModel();
+    fault.apply(model);
+    ReplaceTextFile(demo.ModelPath(), model.dump());
+    const double changed = UnixSecondsNow();
+
+    ASSERT_TRUE(Eventually([&] { return !prometheus.Query(downSeries + " == 0").empty(); }))
+        << prometheus.Query(downSeries).dump();
+    const std::vector<std::string> scraped = SamplesAfter(prometheus.Query(downSeries + "[5m]"), changed);
+    ASSERT_FALSE(scraped.empty());
+    EXPECT_THAT(std::vector<std::string>(scraped.begin(), scraped.begin() + std::min<size_t>(2, scraped.size())),
+                ::testing::Contains("0"))
+        << "not down within two scrapes";
+    std::set<std::string> others = parts;
+    others.erase(lost);
+    result = prometheus.Query("halvek_up == 1");
+    EXPECT_EQ(Resources(result), others) << result.dump();
+    if (!lost.empty()) {
+      EXPECT_TRUE(Eventually([&] {
+        return !prometheus.Query("ALERTS{alertname=\"HalvekPartDown\",resource=\"" + lost + "\"}").empty();
+      }));
+    }
+
+    ReplaceTextFile(demo.ModelPath(), DemoModel().dump());
+    EXPECT_TRUE(Eventually([&] {
+      return Resources(prometheus.Query("halvek_up == 1")) == parts &&
+             !prometheus.Query("halvek_configuration_listed == 1").empty() &&
+             SensorNames(prometheus.Query(namedSeries)) == namesBefore;
+    })) << prometheus.Query(namedSeries).dump();
+  }
+
+  // Every sensor name stored in the whole run is one its part had.
+  result = prometheus.Series("{__name__=~\"halvek_.+\",sensor!=\"\"}", started);
+  EXPECT_EQ(SensorNames(result), namesBefore) << result.dump();
+
+  prometheus.Server().Interrupt();
+  EXPECT_EQ(prometheus.Server().Wait(), 0) << prometheus.Server().Err();
+  exporter->Interrupt();
+  EXPECT_EQ(exporter->Wait(), 0) << exporter->Err();
+}
 #else
 TEST(PrometheusServer, ScrapesTheExporterStoresItsSeriesAndFiresTheAlertRules) {
   GTEST_SKIP() << "the Prometheus server runs on Linux (Debian's prometheus); the exporter tests cover this system";
+}
+
+TEST(PrometheusServer, ALostPartIsDownWithinTwoScrapesAndUpAgainWithItsOwnSeries) {
+  GTEST_SKIP() << "the Prometheus server runs on Linux (Debian's prometheus); the live fault tests cover this system";
 }
 #endif
 

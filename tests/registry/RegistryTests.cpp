@@ -5,16 +5,25 @@
 
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "pxidrivertools/registry/user/cRegistryHelper.h"
+#include "qxkavo/quarks/osFileOpen.h"
 #include "qxkavo/quarks/osRegistry.h"
+#include "qxkavo/quarks/osSystem.h"
 #include "tests/support/AllocationFailure.h"
+#include "tests/support/EndsAtOnce.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestRegistry.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace nQXHALVEK100 {
 namespace {
@@ -339,6 +348,9 @@ TEST(SystemErrorMap, RecordsTheCodeOfEachSystemError) {
     if (entry.code != 0) {
       EXPECT_STREQ(status.file, "pxidrivertools\\registry\\user\\cRegistryHelper");
     }
+    // The platform layer's own test, which its file and registry calls use,
+    // agrees with the table.
+    EXPECT_EQ(nQXKAVO000::OsErrorIsOutOfMemory(entry.systemError), entry.code == QXHALVEK_ERROR_OUT_OF_MEMORY);
   }
 }
 
@@ -362,6 +374,40 @@ class RegistryFile : public testing::Test {
   qxtest::TemporaryFolder folder_;
   int generation_ = 0;
 };
+
+// Only a regular file of at most kOsLargestReadableFile bytes is read: a
+// device, a FIFO, a link to a device or a file past the limit in the
+// registry file's place is an empty registry, at once. The files past and at
+// the limit hold the key at their start, so that reading them finds it.
+TEST_F(RegistryFile, WhatIsNoRegularFileOrTooLargeIsAnEmptyRegistryAtOnce) {
+  const std::string key = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"v\"=\"x\"\n;";
+  const std::string fifo = folder_.File("fifo.reg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = folder_.File("zero.reg");
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  const auto sized = [&](const char* name, uint64_t size) {
+    const std::string path = folder_.File(name);
+    qxtest::WriteTextFile(path, key);
+    std::filesystem::resize_file(path, size);  // the rest a hole of zeros
+    return path;
+  };
+  const struct {
+    std::string path;
+    uint32_t error;
+  } files[] = {
+      {"/dev/zero", kOsErrorFileNotFound},
+      {fifo, kOsErrorFileNotFound},
+      {link, kOsErrorFileNotFound},
+      {sized("past-the-limit.reg", kOsLargestReadableFile + 1), kOsErrorFileNotFound},
+      {sized("at-the-limit.reg", kOsLargestReadableFile), kOsErrorSuccess},
+  };
+  for (const auto& file : files) {
+    qxtest::UseRegistry(file.path);
+    uint32_t error = 0;
+    qxtest::ExpectEndsAtOnce(file.path.c_str(), [&] { error = Query("SOFTWARE\\T", "v").error; });
+    EXPECT_EQ(error, file.error) << file.path;
+  }
+}
 
 TEST_F(RegistryFile, AMissingFileIsAnEmptyRegistry) {
   qxtest::UseRegistry(folder_.File("absent.reg"));

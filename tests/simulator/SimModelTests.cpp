@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,15 +94,18 @@ TEST(SimModel, ManyThreadsReadWhileTheFileChangesAndEachSeesOneWholeModel) {
   qxtest::WriteTextFile(path, R"({"marker": 1})");
   qxtest::SetEnvironment("QXSIM_SYSTEM", path);
   std::atomic<bool> done{false};
-  std::atomic<int> badSnapshots{0};
+  // The first snapshot each reader found wrong, reported after they end.
+  std::vector<std::string> badSnapshots(4);
   std::vector<std::thread> readers;
-  for (int thread = 0; thread < 4; ++thread) {
-    readers.emplace_back([&] {
+  for (size_t thread = 0; thread < badSnapshots.size(); ++thread) {
+    readers.emplace_back([&, thread] {
       while (!done.load()) {
         const auto model = CurrentModel();
         const uint64_t marker = Marker(*model);
         // A reader may catch the file half written (an empty system), never a mix.
-        if (marker != 1 && marker != 22 && !(marker == 0 && !model->valid)) ++badSnapshots;
+        if (marker == 1 || marker == 22 || (marker == 0 && !model->valid)) continue;
+        badSnapshots[thread] = "marker " + std::to_string(marker) + " in " + model->root.dump();
+        return;
       }
     });
   }
@@ -107,42 +114,75 @@ TEST(SimModel, ManyThreadsReadWhileTheFileChangesAndEachSeesOneWholeModel) {
   }
   done = true;
   for (std::thread& reader : readers) reader.join();
-  EXPECT_EQ(badSnapshots.load(), 0);
+  EXPECT_EQ(badSnapshots, std::vector<std::string>(badSnapshots.size())) << "each reader's first wrong snapshot";
 }
 
-TEST(SimNumbers, AcceptNumbersAndDecimalOrHexadecimalTexts) {
-  uint32_t u32 = 0;
-  EXPECT_TRUE(ToU32(tJson("0x20100217"), u32));
-  EXPECT_EQ(u32, 0x20100217u);
-  EXPECT_TRUE(ToU32(tJson(257), u32));
-  EXPECT_EQ(u32, 257u);
-  EXPECT_TRUE(ToU32(tJson("4294967295"), u32));
-  EXPECT_EQ(u32, 4294967295u);
+// Numbers in the model are JSON numbers or texts in decimal or with "0x".
+enum class tWidth { kU32, kI32, kU64 };
 
-  int32_t i32 = 0;
-  EXPECT_TRUE(ToI32(tJson("-313116"), i32));
-  EXPECT_EQ(i32, -313116);
-  EXPECT_TRUE(ToI32(tJson("-0x80000000"), i32));
-  EXPECT_EQ(i32, INT32_MIN);
+// What a conversion gave: the number in decimal, or nothing when it refused
+// the value and left its output as it was.
+using tConverted = std::optional<std::string>;
+const tConverted kRefused = std::nullopt;
 
-  uint64_t u64 = 0;
-  EXPECT_TRUE(ToU64(tJson("0xFFFFFFFFFFFFFFFF"), u64));
-  EXPECT_EQ(u64, UINT64_MAX);
+template <typename tNumber>
+tConverted Converted(bool (*convert)(const tJson&, tNumber&), const tJson& value) {
+  constexpr tNumber kUntouched = 99;
+  tNumber out = kUntouched;
+  if (convert(value, out)) return std::to_string(out);
+  if (out != kUntouched) return "refused, but the output became " + std::to_string(out);
+  return kRefused;
 }
 
-TEST(SimNumbers, RejectWhatIsNoNumberOrOutOfRangeAndLeaveTheOutput) {
-  const tJson rejected[] = {tJson("4294967296"), tJson(-1), tJson("0x"), tJson("12a"), tJson(1.5),
-                            tJson(nullptr),     tJson("0x1FFFFFFFFFFFFFFFF"), tJson("")};
-  for (const tJson& value : rejected) {
-    uint32_t out = 99;
-    EXPECT_FALSE(ToU32(value, out)) << value.dump();
-    EXPECT_EQ(out, 99u) << value.dump();
+tConverted Converted(const tJson& value, tWidth width) {
+  switch (width) {
+    case tWidth::kU32: return Converted<uint32_t>(ToU32, value);
+    case tWidth::kI32: return Converted<int32_t>(ToI32, value);
+    case tWidth::kU64: return Converted<uint64_t>(ToU64, value);
   }
-  int32_t out = 5;
-  EXPECT_FALSE(ToI32(tJson("-0x80000001"), out));
-  EXPECT_FALSE(ToI32(tJson(2147483648LL), out));
-  EXPECT_EQ(out, 5);
+  return kRefused;
 }
+
+template <typename tNumber>
+tConverted Accepted(tNumber number) {
+  return std::to_string(number);
+}
+
+struct tNumberCase {
+  const char* name;
+  tJson value;
+  tWidth width;
+  tConverted expected;
+};
+
+void PrintTo(const tNumberCase& item, std::ostream* out) { *out << item.value.dump(); }
+
+class SimNumbers : public testing::TestWithParam<tNumberCase> {};
+
+TEST_P(SimNumbers, AreConvertedOrRefusedLeavingTheOutput) {
+  EXPECT_EQ(Converted(GetParam().value, GetParam().width), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SimNumbers,
+    testing::Values(
+        tNumberCase{"HexadecimalText", tJson("0x20100217"), tWidth::kU32, Accepted(0x20100217u)},
+        tNumberCase{"JsonNumber", tJson(257), tWidth::kU32, Accepted(257u)},
+        tNumberCase{"LargestU32AsText", tJson("4294967295"), tWidth::kU32, Accepted(4294967295u)},
+        tNumberCase{"NegativeText", tJson("-313116"), tWidth::kI32, Accepted(-313116)},
+        tNumberCase{"SmallestI32AsHexadecimal", tJson("-0x80000000"), tWidth::kI32, Accepted(INT32_MIN)},
+        tNumberCase{"LargestU64AsHexadecimal", tJson("0xFFFFFFFFFFFFFFFF"), tWidth::kU64, Accepted(UINT64_MAX)},
+        tNumberCase{"AboveU32", tJson("4294967296"), tWidth::kU32, kRefused},
+        tNumberCase{"NegativeForU32", tJson(-1), tWidth::kU32, kRefused},
+        tNumberCase{"PrefixWithoutDigits", tJson("0x"), tWidth::kU32, kRefused},
+        tNumberCase{"TrailingLetter", tJson("12a"), tWidth::kU32, kRefused},
+        tNumberCase{"Fraction", tJson(1.5), tWidth::kU32, kRefused},
+        tNumberCase{"Null", tJson(nullptr), tWidth::kU32, kRefused},
+        tNumberCase{"AboveU64", tJson("0x1FFFFFFFFFFFFFFFF"), tWidth::kU32, kRefused},
+        tNumberCase{"EmptyText", tJson(""), tWidth::kU32, kRefused},
+        tNumberCase{"BelowI32", tJson("-0x80000001"), tWidth::kI32, kRefused},
+        tNumberCase{"AboveI32", tJson(2147483648LL), tWidth::kI32, kRefused}),
+    [](const testing::TestParamInfo<tNumberCase>& param) { return std::string(param.param.name); });
 
 TEST(SimNumbers, NumberedMembersMatchWhateverWayTheKeyIsWritten) {
   const tJson object = tJson::parse(R"({"257": "a", "0x112": "b", "name": "c"})");
@@ -176,6 +216,7 @@ TEST(SimReadings, NoiseIsBoundedFixedWithinASecondAndFollowsItsSeed) {
   int differentFromOtherSeed = 0;
   int changesBetweenSeconds = 0;
   for (int second = 0; second < 100; ++second) {
+    SCOPED_TRACE("second " + std::to_string(second));
     const double value = ReadingAt(noisy, 5000.0 + second);
     EXPECT_GE(value, 9.5);
     EXPECT_LT(value, 10.5);

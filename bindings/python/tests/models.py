@@ -2,6 +2,7 @@
 
 import copy
 import json
+import os
 import pathlib
 import re
 from typing import Any, Dict
@@ -49,3 +50,9 @@ def registry_folder(path: pathlib.Path) -> str:
 def demo_registry(descriptions: pathlib.Path, plugins: pathlib.Path) -> str:
     template = (DEMO_DIR / "registry.reg.in").read_text(encoding="utf-8")
     return template.replace("@DESCRIPTIONS@", registry_folder(descriptions)).replace("@BIN@", registry_folder(plugins))
+
+
+def halvekmon() -> str:
+    """The build's monitor: the one the test command names, or the one beside the library."""
+    return os.environ.get("QXHALVEK_HALVEKMON") or os.path.join(os.path.dirname(os.environ["QXHALVEK_LIBRARY"]),
+                                                                "halvekmon")

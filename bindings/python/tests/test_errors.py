@@ -78,12 +78,28 @@ def test_an_open_that_fails_in_a_vendor_library_is_no_unknown_resource(steady):
     assert type(error) is QxHalvekError and error.code == -319006
 
 
-def test_a_closed_session_is_an_unknown_session(steady):
+# Every use of a closed session but close() itself.
+CLOSED_SESSION_CALLS = [
+    ("get_str", lambda s: s.get_str(Attribute.MODEL), "MODEL of 'PXI3Slot9'"),
+    ("get_u32", lambda s: s.get_u32(Attribute.FAN_SPEED, 1), "FAN_SPEED[1] of 'PXI3Slot9'"),
+    ("get_d64", lambda s: s.get_d64(Attribute.SENSOR_TEMPERATURE), "SENSOR_TEMPERATURE of 'PXI3Slot9'"),
+    ("set_u32", lambda s: s.set_u32(Attribute.FAN_SETTING, 1, 0), "setting FAN_SETTING[0] of 'PXI3Slot9'"),
+    ("readings", lambda s: s.readings(), "'PXI3Slot9'"),
+    ("identity", lambda s: s.identity(), "'PXI3Slot9'"),
+]
+
+
+@pytest.mark.parametrize("call, what", [c[1:] for c in CLOSED_SESSION_CALLS], ids=[c[0] for c in CLOSED_SESSION_CALLS])
+def test_a_closed_session_raises_a_value_error_that_is_an_unknown_session(steady, call, what):
     part = qxhalvek.open("PXI3Slot9")
     part.close()
-    error = raised_by(lambda: part.get_str(Attribute.MODEL))
+    with pytest.raises(qxhalvek.SessionClosed) as raised:
+        call(part)
+    error = raised.value
+    assert isinstance(error, ValueError) and isinstance(error, QxHalvekError)
     assert (error.code, error.name, error.text) == (-25003, "QXHALVEK_ERROR_UNKNOWN_SESSION", "unknown session")
-    assert str(error) == "unknown session (-25003): MODEL of 'PXI3Slot9'"
+    assert str(error) == f"unknown session (-25003): {what}: the session is closed"
+    part.close()
 
 
 # Arguments the C interface cannot carry are refused before any call.
@@ -106,11 +122,19 @@ def test_arguments_out_of_range_are_invalid(steady, call):
 def test_arguments_of_the_wrong_type_are_type_errors(steady):
     with qxhalvek.open(*NETWORK) as chassis:
         for call in (lambda: chassis.get_u32("0x5000"), lambda: chassis.set_d64(Attribute.FAN_SETTING, "1.0"),
-                     lambda: chassis.get_d64(Attribute.SENSOR_TEMPERATURE, 1.0)):
+                     lambda: chassis.get_d64(Attribute.SENSOR_TEMPERATURE, 1.0), lambda: chassis.get_u32(True),
+                     lambda: chassis.get_d64(Attribute.SENSOR_TEMPERATURE, False),
+                     lambda: chassis.read_number("d64", float(Attribute.SENSOR_TEMPERATURE))):
             with pytest.raises(TypeError):
                 call()
     with pytest.raises(InvalidArgument):
         qxhalvek.open("PXI\0Chassis2")
+
+
+@pytest.mark.parametrize("resource", [12345, None, ["PXIChassis2"], bytearray(b"PXIChassis2")])
+def test_a_resource_that_is_no_text_is_a_type_error(steady, resource):
+    with pytest.raises(TypeError, match="resource name must be str or bytes"):
+        qxhalvek.open(resource)
 
 
 def test_errors_survive_pickling_for_process_pools(steady):

@@ -40,12 +40,12 @@ def test_pip_installs_the_package_offline_and_the_readme_example_runs(tmp_path, 
 
     example = tmp_path / "temperatures.py"
     example.write_text(readme_example(), encoding="utf-8")
-    assert len(example.read_text().splitlines()) <= 10
+    assert len(example.read_text().splitlines()) <= 12  # an example read at a glance
     # The installed package's py.typed marker makes a type checker use its hints.
     run([python, "-m", "mypy", "--strict", "--cache-dir", str(tmp_path / "mypy"), str(example)], env=environment,
         cwd=tmp_path)
     lines = run([python, str(example)], env=environment, cwd=tmp_path).stdout.splitlines()
     sensors = [line.split()[:2] for line in lines]
-    assert ["LOCALHOST", "Controller"] in sensors
-    assert ["PXIChassis2", "Power"] in sensors and ["192.168.10.42", "Exhaust"] in sensors
-    assert len([s for s in sensors if s[0] == "PXIChassis1"]) == 3 and len(lines) == 1 + 3 + 3 + 3 + 2
+    assert ["PXI0::CTRL", "Controller"] in sensors and ["PXIChassis2", "Power"] in sensors
+    # PXIChassis3 is configured but not monitored.
+    assert len([s for s in sensors if s[0] == "PXIChassis1"]) == 3 and len(lines) == 3 + 3 + 2 + 1

@@ -66,7 +66,7 @@ def test_without_the_variable_every_place_is_tried_and_named(child_environment):
     assert run.returncode == 3, run.stderr
     tried = run.stdout.splitlines()[1:-1]
     assert tried[0] == 'ctypes.util.find_library("qxhalvek") = None: found nothing'
-    assert tried[1].startswith("libqxhalvek.so.3: ")
+    assert tried[1].startswith("libqxhalvek.so.3, by the dynamic loader's search: LD_LIBRARY_PATH (not set)")
     assert len(tried) == 2
 
 

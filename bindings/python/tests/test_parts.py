@@ -1,9 +1,12 @@
 """Opening each part of the demo system, its identity, sharing of sessions and closing."""
 
+import ctypes
+import gc
+
 import pytest
 
 import qxhalvek
-from qxhalvek import Attribute, DeviceType, OpenOption, Status
+from qxhalvek import Attribute, DeviceType, OpenOption, Status, _library
 
 # Every part of the demo system that is monitored, with what it says it is.
 DEMO_PARTS = [
@@ -72,6 +75,23 @@ def test_close_may_be_called_again_and_leaves_other_sessions_alone(steady):
         assert module.get_u32(Attribute.FAN_COUNT) == 2
     assert module.closed
     module.close()
+
+
+def library_answer(handle: int) -> int:
+    """What the library itself answers for a session handle: the code of a device type read."""
+    value = ctypes.c_uint32()
+    return _library.load().QxHalvek_GetAttributeU32(handle, Attribute.DEVICE_TYPE, ctypes.byref(value))
+
+
+@pytest.mark.parametrize("resource", ["LOCALHOST", "PXIChassis2"])
+def test_a_session_dropped_without_close_is_closed_in_the_library(steady, resource):
+    keeper = qxhalvek.open(resource)  # the library's session stays while one Session holds it
+    dropped = qxhalvek.open(resource)
+    handle = dropped.handle
+    del dropped
+    gc.collect()
+    keeper.close()
+    assert library_answer(handle) == Status.ERROR_UNKNOWN_SESSION
 
 
 def test_a_session_closes_when_its_block_fails(steady):

@@ -8,6 +8,7 @@ from typing import Any, Callable, Dict, List
 import pytest
 
 import qxhalvek
+from models import halvekmon
 from qxhalvek import (FanReading, OpenOption, RailReading, ReadingKind, ReadingStatus, SensorLocation,
                       TemperatureReading)
 
@@ -69,7 +70,7 @@ def test_each_kind_has_its_own_fields_and_unit(steady):
     assert exhaust.location is SensorLocation.EXHAUST
     fan, = [r for r in readings if r.name == "Fan 3"]
     assert isinstance(fan, FanReading) and fan.unit == "rpm" and isinstance(fan.value, int)
-    assert (fan.fan_status, fan.setting) == (1, 0)
+    assert fan.fan_status == 1 and fan.setting is qxhalvek.FanSetting.AUTO
     assert all(r.code == 0 for r in readings)
     module_fan = read("PXI3Slot9")[-1]
     assert module_fan.setpoint_percent is None  # a monitor module has no setpoint
@@ -154,15 +155,12 @@ def test_unnamed_items_are_named_by_kind_and_number(system, steady):
     assert [r.name for r in read(*NETWORK) if r.kind is TEMPERATURE] == ["Intake", "temperature 2", "Power Supply"]
 
 
-# The build's monitor, beside the library unless the test command names it.
-HALVEKMON = os.environ.get("QXHALVEK_HALVEKMON") or os.path.join(os.path.dirname(os.environ["QXHALVEK_LIBRARY"]),
-                                                                   "halvekmon")
 # In halvekmon's order: the parts named, then those reached over the network.
 AGREEMENT_PARTS = [("LOCALHOST", 0), ("PXIChassis1", 0), MODULE, NETWORK]
 
 
 def halvekmon_statuses(model_path) -> List[tuple]:
-    arguments = [HALVEKMON, "--format", "json", "LOCALHOST", "PXIChassis1", MODULE[0], "--network", NETWORK[0]]
+    arguments = [halvekmon(), "--format", "json", "LOCALHOST", "PXIChassis1", MODULE[0], "--network", NETWORK[0]]
     run = subprocess.run(arguments, capture_output=True, text=True, timeout=120,
                          env=dict(os.environ, QXSIM_SYSTEM=str(model_path)))
     parts = json.loads(run.stdout)["parts"]

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qxkavo/quarks/osSystem.h"
+#include "qxkavo/quarks/posix/regularFile.h"
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
@@ -62,12 +63,35 @@ tOsFile WithSlashes(const char* path, size_t length, bool* outOfMemory, tOpen op
   }
 }
 
+// Whether an open descriptor is a regular file the library may read whole.
+bool IsReadableRegularFile(int descriptor) {
+  struct stat info;
+  return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+         static_cast<uint64_t>(info.st_size) <= kOsLargestReadableFile;
+}
+
 tOsFile OpenForReading(int folder, const char* path, bool* outOfMemory) {
-  const int descriptor = OpenIn(folder, path, O_RDONLY, outOfMemory);
+  const int descriptor = OpenRegularFileForReading(folder, path, outOfMemory);
   return descriptor < 0 ? kNoFile : descriptor;
 }
 
 }  // namespace
+
+// The open never waits: with O_NONBLOCK a FIFO opens at once, with or
+// without a writer. What was opened is then checked on its descriptor, so
+// that nothing can take the name's place between the check and the reads,
+// and O_NONBLOCK is cleared again for the reads (it is the only status flag
+// the open set that F_SETFL changes). O_NOCTTY keeps a terminal from
+// becoming the process's own.
+int OpenRegularFileForReading(int folder, const char* path, bool* outOfMemory) {
+  const int descriptor = OpenIn(folder, path, O_RDONLY | O_NONBLOCK | O_NOCTTY, outOfMemory);
+  if (descriptor < 0) return -1;
+  if (!IsReadableRegularFile(descriptor) || fcntl(descriptor, F_SETFL, 0) != 0) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
 
 tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;

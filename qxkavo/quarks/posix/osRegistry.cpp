@@ -3,8 +3,9 @@
 // a test or an administrator may change the file while a client runs.
 #include "qxkavo/quarks/osRegistry.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "qxkavo/quarks/osFileOpen.h"
 #include "qxkavo/quarks/osSystem.h"
+#include "qxkavo/quarks/posix/regularFile.h"
 
 namespace nQXHALVEK100 {
 namespace nQXKAVO000 {
@@ -189,24 +192,40 @@ const char* RegistryFileName() {
   return (name != nullptr && name[0] != '\0') ? name : kDefaultRegistryFile;
 }
 
-struct tFileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// Closes a descriptor at the end of its scope.
+struct tOpenDescriptor {
+  ~tOpenDescriptor() { close(value); }
+  int value;
 };
+
+// The whole file as it is now, read to its end: false when it cannot be
+// read. Only a regular file opens (a FIFO or a device put in its place is
+// refused at once), and one that grows past kOsLargestReadableFile while it
+// is read is refused as well.
+bool ReadRegistryFile(std::string& raw) {
+  bool outOfMemory = false;
+  const int descriptor = OpenRegularFileForReading(AT_FDCWD, RegistryFileName(), &outOfMemory);
+  if (descriptor < 0) {
+    if (outOfMemory) throw std::bad_alloc();
+    return false;
+  }
+  const tOpenDescriptor file{descriptor};
+  char chunk[65536];
+  for (;;) {
+    const int64_t got = OsReadFile(file.value, chunk, sizeof chunk);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    raw.append(chunk, static_cast<size_t>(got));
+    if (raw.size() > kOsLargestReadableFile) return false;
+  }
+}
 
 // The whole file as UTF-8; false when it cannot be read (an empty registry).
 // Running out of memory throws std::bad_alloc, also when the file cannot be
 // opened for lack of it.
 bool ReadRegistryText(std::string& text) {
-  const std::unique_ptr<std::FILE, tFileCloser> file(std::fopen(RegistryFileName(), "rb"));
-  if (file == nullptr) {
-    if (errno == ENOMEM) throw std::bad_alloc();
-    return false;
-  }
   std::string raw;
-  char chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) raw.append(chunk, got);
-  if (std::ferror(file.get()) != 0) return false;
+  if (!ReadRegistryFile(raw)) return false;
   if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
     text = EncodeUtf8(DecodeUtf16(std::string_view(raw).substr(2)));
   } else if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {

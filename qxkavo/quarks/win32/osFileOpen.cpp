@@ -15,14 +15,32 @@ constexpr size_t kLargestRead = size_t{1} << 30;
 
 HANDLE AsHandle(tOsFile file) { return reinterpret_cast<HANDLE>(file); }
 
+// Whether an open handle is a regular file the library may read whole: a
+// file on a disk (not a device, pipe or console), not a folder, and not
+// larger than kOsLargestReadableFile.
+bool IsReadableRegularFile(HANDLE handle) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return false;
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const uint64_t size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return size <= kOsLargestReadableFile;
+}
+
 }  // namespace
 
+// Opening a file never waits on Windows (a pipe that is busy fails at once);
+// what was opened is then checked on its handle.
 tOsFile OsOpenFileForReading(const wchar_t* path, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;
   if (path == nullptr) return kNoFile;
   const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) return reinterpret_cast<tOsFile>(handle);
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (IsReadableRegularFile(handle)) return reinterpret_cast<tOsFile>(handle);
+    CloseHandle(handle);
+    return kNoFile;
+  }
   const DWORD error = GetLastError();
   if (outOfMemory != nullptr) *outOfMemory = OsErrorIsOutOfMemory(error);
   return kNoFile;

@@ -14,9 +14,8 @@
 #include "tools/halvekmon/cli/Commands.h"
 #include "tools/halvekmon/output/Output.h"
 #include "tools/halvekmon/reading/PartKind.h"
-#include "tools/halvekmon/reading/PartMonitor.h"
-#include "tools/halvekmon/reading/PartRequests.h"
-#include "tools/halvekmon/reading/ResourceNames.h"
+#include "tools/halvekmon/reading/LiveSystem.h"
+#include "tools/halvekmon/reading/PartHealth.h"
 #include "tools/halvekmon/output/StatusText.h"
 #include "tools/halvekmon/output/TextSafety.h"
 #include "tools/halvekmon/os/HostPlatform.h"
@@ -39,18 +38,13 @@ std::string Render(const tSnapshot& snapshot, const tOptions& options, int exitS
   return RenderTable(snapshot, options.perCpu);
 }
 
-// Messages for scripts: every part named on the command line that could not
-// be read, and an incomplete list of configured parts.
+// Messages for scripts after the one look: every part named on the command
+// line that could not be read, and an incomplete list of configured parts.
+// --watch says changes instead, as they come (see StateLog.h).
 void ReportProblems(const tSnapshot& snapshot) {
   for (const tPart& part : snapshot.parts) {
-    if (!part.named) continue;
-    if (!part.answered) {
-      std::cerr << "halvekmon: " << SafeText(part.resource) << ": no answer in time: " << DescribeStatus(part.openCode)
-                << "\n";
-    } else if (!part.opened) {
-      const std::string problem = DescribeOpenFailure(part);
-      std::cerr << "halvekmon: " << SafeText(part.resource) << ": "
-                << (part.openProblem.empty() ? "cannot open: " + problem : problem) << "\n";
+    if (part.named && StateOf(part) != ePartState::kUp) {
+      std::cerr << "halvekmon: " << SafeText(part.resource) << ": " << DownText(part) << "\n";
     }
   }
   if (snapshot.listing.attempted && snapshot.listing.code != 0) {
@@ -78,25 +72,19 @@ void SleepUnlessInterrupted(std::chrono::steady_clock::time_point until) {
 }  // namespace
 
 int ShowParts(const tOptions& options) {
-  tSnapshot snapshot;
-  snapshot.libraryVersion = LibraryVersion();
-  tResourceCatalog catalog;
-  const std::vector<tPartRequest> requests = PartRequests(options, snapshot.listing, catalog);
-  const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   const bool watching = options.watchSeconds > 0;
+  tLiveSystem system(options, watching ? &std::cerr : nullptr);
+  const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(options.timeoutSeconds * 1000));
   const bool toFile = !options.outputFile.empty();
   // JSON Lines and a file are never redrawn in place.
   const bool redraw = watching && !toFile && options.format != eFormat::kJson && TerminalRedrawsInPlace();
   CatchInterrupts(gInterrupted);
 
   int exitStatus = kExitNothingRead;
-  auto monitor = std::make_unique<tPartMonitor>(requests);
   bool shownOnce = false;
   do {
     const auto started = std::chrono::steady_clock::now();
-    snapshot.takenAt = std::chrono::system_clock::now();
-    snapshot.parts = monitor->Refresh(timeout, gInterrupted);
-    for (tPart& part : snapshot.parts) ExplainOpenFailure(part, catalog);
+    const tSnapshot snapshot = system.Pass(timeout, gInterrupted);
     // A refresh cut short by the interrupt is not shown once a whole one has
     // been: the last whole look stands, with its exit status.
     if (gInterrupted && shownOnce) break;
@@ -110,14 +98,14 @@ int ShowParts(const tOptions& options) {
         std::cerr << "halvekmon: cannot write " << options.outputFile << ": " << reason << "\n";
         if (!watching) exitStatus = std::max(exitStatus, kExitNothingRead);
       }
-      ReportProblems(snapshot);
+      if (!watching) ReportProblems(snapshot);
     } else if (redraw) {
       std::cout << "\033[H\033[2J" << WatchHeader(options.watchSeconds) << text << std::flush;
     } else {
       // Tables that follow one another are kept apart by a blank line.
       if (shownOnce && options.format == eFormat::kTable) std::cout << "\n";
       std::cout << text << std::flush;
-      ReportProblems(snapshot);
+      if (!watching) ReportProblems(snapshot);
     }
     shownOnce = true;
     if (watching) {
@@ -127,7 +115,7 @@ int ShowParts(const tOptions& options) {
 
   // A part still inside the library cannot be waited for: the process ends
   // without unwinding, its output already written.
-  if (!monitor->AllIdle()) {
+  if (!system.AllIdle()) {
     std::cout.flush();
     std::cerr.flush();
     std::_Exit(exitStatus);

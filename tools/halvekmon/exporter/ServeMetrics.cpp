@@ -6,7 +6,6 @@
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/cli/Commands.h"
 #include "tools/halvekmon/exporter/Exporter.h"
-#include "tools/halvekmon/reading/PartRequests.h"
 #include "tools/halvekmon/os/HostPlatform.h"
 
 namespace halvekmon {
@@ -19,10 +18,10 @@ std::atomic<bool> gInterrupted{false};
 int ServeMetrics(const tOptions& options) {
   CatchInterrupts(gInterrupted);
   const std::optional<tListenAddress> address = ParseListenAddress(options.listen);
-  tListing listing;
-  tResourceCatalog catalog;
-  const std::vector<tPartRequest> requests = PartRequests(options, listing, catalog);
-  tSharedReading reading(requests, listing, gInterrupted);
+  // Changes of the parts' states go to standard error, the journal under a
+  // service manager.
+  tLiveSystem system(options, &std::cerr);
+  tSharedReading reading(system, gInterrupted);
   int exitStatus = kExitOk;
   {
     tExporter exporter(reading, options.timeoutSeconds);

@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include "tools/halvekmon/reading/AttributeReads.h"
 #include "tools/halvekmon/output/Output.h"
 
 namespace halvekmon {
 
-tSharedReading::tSharedReading(const std::vector<tPartRequest>& requests, tListing listing,
-                               const std::atomic<bool>& interrupted)
-    : monitor_(requests), listing_(std::move(listing)), interrupted_(interrupted) {}
+tSharedReading::tSharedReading(tLiveSystem& system, const std::atomic<bool>& interrupted)
+    : system_(system), interrupted_(interrupted) {}
 
 std::shared_ptr<const std::string> tSharedReading::Scrape(std::chrono::milliseconds deadline) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -30,12 +28,8 @@ std::shared_ptr<const std::string> tSharedReading::Scrape(std::chrono::milliseco
 }
 
 std::shared_ptr<const std::string> tSharedReading::Read(std::chrono::milliseconds deadline) {
-  tSnapshot snapshot;
-  snapshot.libraryVersion = LibraryVersion();
-  snapshot.listing = listing_;
-  snapshot.takenAt = std::chrono::system_clock::now();
   const auto started = std::chrono::steady_clock::now();
-  snapshot.parts = monitor_.Refresh(deadline, interrupted_);
+  const tSnapshot snapshot = system_.Pass(deadline, interrupted_);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   return std::make_shared<const std::string>(RenderPrometheus(snapshot) + RenderScrapeMetrics(snapshot, took.count()));
 }

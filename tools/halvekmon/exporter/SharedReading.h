@@ -13,27 +13,25 @@
 #include <string>
 #include <vector>
 
-#include "tools/halvekmon/reading/PartMonitor.h"
-#include "tools/halvekmon/reading/Snapshot.h"
+#include "tools/halvekmon/reading/LiveSystem.h"
 
 namespace halvekmon {
 
 class tSharedReading {
  public:
-  tSharedReading(const std::vector<tPartRequest>& requests, tListing listing, const std::atomic<bool>& interrupted);
+  tSharedReading(tLiveSystem& system, const std::atomic<bool>& interrupted);
 
   // The exposition of a reading that had not begun before this call, or of
   // the one in flight at the time.
   std::shared_ptr<const std::string> Scrape(std::chrono::milliseconds deadline);
 
   // True when no part's thread is inside the library.
-  bool AllIdle() const { return monitor_.AllIdle(); }
+  bool AllIdle() const { return system_.AllIdle(); }
 
  private:
   std::shared_ptr<const std::string> Read(std::chrono::milliseconds deadline);
 
-  tPartMonitor monitor_;
-  tListing listing_;
+  tLiveSystem& system_;
   const std::atomic<bool>& interrupted_;
 
   std::mutex mutex_;

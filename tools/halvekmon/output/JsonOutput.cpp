@@ -5,6 +5,7 @@
 
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/output/Output.h"
+#include "tools/halvekmon/reading/PartHealth.h"
 #include "tools/halvekmon/reading/PartKind.h"
 #include "tools/halvekmon/output/StatusText.h"
 
@@ -93,7 +94,13 @@ tJson Reading(const tReading& reading) {
   tJson out;
   out["group"] = GroupKey(reading.group);
   out["index"] = reading.index;
-  out["name"] = reading.name;
+  // A name that could not be read is no name: null, with the reason beside it.
+  out["name"] = reading.nameFailure ? tJson(nullptr) : tJson(reading.name);
+  if (reading.nameFailure) {
+    tJson failure;
+    PutStatus(failure, reading.nameFailure->code, reading.nameFailure->source);
+    out["name_error"] = failure;
+  }
   out["unit"] = UnitName(reading.group);
   out["value"] = reading.value.Ok() ? Number(*reading.value.value, whole) : tJson(nullptr);
   PutStatus(out, reading.value.code, reading.value.source);
@@ -123,11 +130,15 @@ tJson Part(const tPart& part) {
   tJson out;
   out["resource"] = part.resource;
   out["open_options"] = part.openOptions;
-  out["up"] = part.opened && part.answered;
+  const ePartState state = StateOf(part);
+  const bool up = state == ePartState::kUp;
+  out["up"] = up;
+  out["state"] = StateName(state);
   out["answered"] = part.answered;
   PutStatus(out, part.openCode, part.openSource.empty() ? nullptr : part.openSource.c_str());
   if (!part.openProblem.empty()) out["text"] = part.openProblem;
-  const bool up = part.opened && part.answered;
+  const std::string library = DownLibrary(part);
+  out["library"] = library.empty() ? tJson(nullptr) : tJson(library);
   out["kind"] = up ? tJson(KindText(part)) : tJson(nullptr);
   const char* management = up ? ManagementName(part.management) : nullptr;
   out["management"] = management != nullptr ? tJson(management) : tJson(nullptr);

@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/output/Output.h"
 #include "tools/halvekmon/output/TextSafety.h"
+#include "tools/halvekmon/reading/PartHealth.h"
 
 namespace halvekmon {
 namespace {
@@ -23,6 +25,7 @@ struct tFamily {
 const tFamily kFamilies[] = {
     {"halvek_up", "1 when a monitored part could be opened and answered, else 0; none for a part that no device type monitors.", {}},
     {"halvek_part_info", "Kind, model and state (monitored or not_monitored) of the part; always 1.", {}},
+    {"halvek_configuration_listed", "1 when the PXI configuration library listed the configured parts in this sample, else 0; none when the parts are named.", {}},
     {"halvek_temperature_celsius", "Temperature in degrees Celsius.", {}},
     {"halvek_temperature_lower_threshold_celsius", "Lower temperature threshold in degrees Celsius.", {}},
     {"halvek_temperature_upper_threshold_celsius", "Upper temperature threshold in degrees Celsius.", {}},
@@ -39,9 +42,10 @@ const tFamily kFamilies[] = {
     {"halvek_processor_volts", "Processor core voltage in volts.", {}},
     {"halvek_memory_bytes", "Memory of the controller in bytes.", {}},
     {"halvek_read_errors", "Reads of this reading's value and limits that failed in this sample.", {}},
+    {"halvek_group_read_errors", "Reads of a whole group (rail, temperature, fan) that failed in this sample: its count, or the name of one of its readings, which then has no series of its own.", {}},
     {"halvek_sensor_status", "State of a health reading: 0 ok, 1 warning or unreadable, 2 out of its limits or fan stopped or failed.", {}},
     {"halvek_scrape_duration_seconds", "Time this scrape took to read the parts, in seconds.", {}},
-    {"halvek_scrape_errors", "Parts that could not be opened or gave no answer in time, and reads that failed, in this scrape.", {}},
+    {"halvek_scrape_errors", "Parts that are down, a configuration that could not be listed, and reads that failed, in this scrape.", {}},
 };
 
 class tExposition {
@@ -147,16 +151,31 @@ std::string PartInfoLabels(const std::string& resource, const std::string& kind,
          "\",state=\"" + state + "\"";
 }
 
-// A part that no device type claims is known, but not monitored: it gets no
-// halvek_up, so that an alert on a part that is down never fires for it.
-bool NotMonitored(const tPart& part) { return part.answered && !part.opened && IsUnclaimed(part.openCode); }
+std::string GroupLabels(const std::string& resource, eGroup group) {
+  return "resource=\"" + LabelValue(resource) + "\",group=\"" + GroupKey(group) + "\"";
+}
+
+// Failed reads of whole groups: counts that could not be read, and readings
+// whose names could not be read, which get no series of their own until
+// they have a name.
+std::map<eGroup, int> GroupReadErrors(const tPart& part) {
+  std::map<eGroup, int> errors;
+  for (const tGroupFailure& failure : part.groupFailures) ++errors[failure.group];
+  for (const tReading& reading : part.readings) {
+    if (reading.nameFailure) ++errors[reading.group];
+  }
+  return errors;
+}
 
 void AddPart(const tPart& part, tExposition& out) {
-  if (NotMonitored(part)) {
+  // A part that no device type claims is known, but not monitored: it gets
+  // no halvek_up, so that an alert on a part that is down never fires for it.
+  const ePartState state = StateOf(part);
+  if (state == ePartState::kNotMonitored) {
     out.Add("halvek_part_info", PartInfoLabels(part.resource, "", "", "not_monitored"), 1);
     return;
   }
-  const bool up = part.opened && part.answered;
+  const bool up = state == ePartState::kUp;
   out.Add("halvek_up", "resource=\"" + LabelValue(part.resource) + "\"", up ? 1 : 0);
   if (!up) return;
   std::string model;
@@ -173,6 +192,7 @@ void AddPart(const tPart& part, tExposition& out) {
   const std::vector<std::string> sensors = UniqueReadingNames(part);
   for (size_t i = 0; i < part.readings.size(); ++i) {
     const tReading& reading = part.readings[i];
+    if (reading.nameFailure) continue;
     const std::vector<tSeries> series = SeriesOf(reading);
     for (const tSeries& one : series) {
       if (one.read->Ok()) out.Add(one.family, Labels(part.resource, sensors[i]), *one.read->value);
@@ -182,30 +202,40 @@ void AddPart(const tPart& part, tExposition& out) {
       out.Add("halvek_sensor_status", Labels(part.resource, sensors[i]), ReadingSeverity(reading));
     }
   }
-  for (const tGroupFailure& failure : part.groupFailures) {
-    out.Add("halvek_read_errors", Labels(part.resource, std::string(GroupKey(failure.group)) + "s"), 1);
+  for (const auto& [group, errors] : GroupReadErrors(part)) {
+    out.Add("halvek_group_read_errors", GroupLabels(part.resource, group), errors);
   }
 }
 
 int ScrapeErrors(const tPart& part) {
-  if (NotMonitored(part)) return 0;
-  if (!part.opened || !part.answered) return 1;
-  int errors = static_cast<int>(part.groupFailures.size());
+  switch (StateOf(part)) {
+    case ePartState::kNotMonitored:
+      return 0;
+    case ePartState::kDown:
+      return 1;
+    case ePartState::kUp:
+      break;
+  }
+  int errors = 0;
+  for (const auto& group : GroupReadErrors(part)) errors += group.second;
   for (const tReading& reading : part.readings) errors += ReadErrors(SeriesOf(reading));
   return errors;
 }
+
+bool ListingFailed(const tListing& listing) { return listing.attempted && listing.code != 0; }
 
 }  // namespace
 
 std::string RenderPrometheus(const tSnapshot& snapshot) {
   tExposition out;
+  if (snapshot.listing.attempted) out.Add("halvek_configuration_listed", "", ListingFailed(snapshot.listing) ? 0 : 1);
   for (const tPart& part : snapshot.parts) AddPart(part, out);
   return out.Text();
 }
 
 std::string RenderScrapeMetrics(const tSnapshot& snapshot, double seconds) {
   tExposition out;
-  int errors = 0;
+  int errors = ListingFailed(snapshot.listing) ? 1 : 0;
   for (const tPart& part : snapshot.parts) errors += ScrapeErrors(part);
   out.Add("halvek_scrape_duration_seconds", "", seconds);
   out.Add("halvek_scrape_errors", "", errors);

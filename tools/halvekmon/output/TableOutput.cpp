@@ -5,6 +5,7 @@
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/cli/FanSettingWords.h"
 #include "tools/halvekmon/output/Output.h"
+#include "tools/halvekmon/reading/PartHealth.h"
 #include "tools/halvekmon/reading/PartKind.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
 #include "tools/halvekmon/output/StatusText.h"
@@ -150,6 +151,9 @@ tRow ReadingRow(const tReading& reading, bool controller) {
     row.status = VerdictText(verdict);
   }
   if (reading.value.code > 0) row.status += (row.status.empty() ? "" : ", ") + DescribeStatus(reading.value.code);
+  if (reading.nameFailure) {
+    row.status += (row.status.empty() ? "" : "; ") + ("name " + Unreadable(*reading.nameFailure));
+  }
   return row;
 }
 
@@ -221,6 +225,10 @@ std::vector<tRow> PartRows(const tPart& part, bool perCpu) {
     rows.push_back({"No answer", "", "", DescribeStatus(part.openCode)});
     return rows;
   }
+  if (part.lost) {
+    rows.push_back({"Down", "", "", DownText(part)});
+    return rows;
+  }
   if (!part.opened) {
     const bool unclaimed = !part.named && IsUnclaimed(part.openCode);
     rows.push_back({unclaimed ? "Not monitored" : "Cannot open", "", "", DescribeOpenFailure(part)});
@@ -240,7 +248,7 @@ std::vector<tRow> PartRows(const tPart& part, bool perCpu) {
     }
   }
   for (const tGroupFailure& failure : part.groupFailures) {
-    rows.push_back({std::string(GroupKey(failure.group)) + "s", "n/a", "", Unreadable(failure)});
+    rows.push_back({std::string(GroupKey(failure.group)) + " count", "n/a", "", Unreadable(failure)});
   }
   AppendReadingRows(part, perCpu, rows);
   return rows;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qxhalvek.h"
+#include "tools/halvekmon/reading/PartHealth.h"
 
 namespace halvekmon {
 namespace {
@@ -31,8 +32,14 @@ eVerdict JudgeAgainstLimits(const tReading& reading) {
 }
 
 int PartSeverity(const tPart& part, bool& anythingRead) {
-  if (!part.answered) return kExitWarning;
-  if (!part.opened) return part.named || !IsUnclaimed(part.openCode) ? kExitWarning : kExitOk;
+  switch (StateOf(part)) {
+    case ePartState::kDown:
+      return kExitWarning;
+    case ePartState::kNotMonitored:
+      return part.named ? kExitWarning : kExitOk;
+    case ePartState::kUp:
+      break;
+  }
   int worst = kExitOk;
   for (const tAttribute& attribute : part.attributes) {
     if (attribute.text.Ok() || attribute.number.Ok()) anythingRead = true;

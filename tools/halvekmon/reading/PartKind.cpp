@@ -135,6 +135,7 @@ void StampSources(tPart& part) {
                           &reading.fanStatus, &reading.setpointPercent, &reading.setting}) {
       Stamp(*read, source);
     }
+    if (reading.nameFailure) Stamp(*reading.nameFailure, source);
   }
   for (tGroupFailure& failure : part.groupFailures) failure.source = sources.reads;
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "qxhalvek.h"
+#include "tools/halvekmon/reading/PartHealth.h"
 #include "tools/halvekmon/reading/PartSession.h"
 
 namespace halvekmon {
@@ -27,35 +28,21 @@ tPart EmptyPart(const tPartRequest& request) {
   return part;
 }
 
-// The part's device failed as a whole: reads failed, and nothing at all
-// could be read from its hardware (its type comes from its description, so
-// it does not count). Its session is then opened afresh next time.
-bool DeviceFailed(const tPart& part) {
-  const auto failed = [](const auto& read) { return !read.Ok() && read.code != 0 && !read.NotOffered(); };
-  bool anyFailure = !part.groupFailures.empty();
-  for (const tAttribute& attribute : part.attributes) {
-    if (attribute.text.Ok() || attribute.number.Ok()) return false;
-    anyFailure = anyFailure || (attribute.isText ? failed(attribute.text) : failed(attribute.number));
-  }
-  for (const tReading& reading : part.readings) {
-    if (reading.value.Ok()) return false;
-    anyFailure = anyFailure || failed(reading.value);
-  }
-  return anyFailure;
-}
-
 }  // namespace
 
 tPartMonitor::tPartMonitor(const std::vector<tPartRequest>& requests) {
-  for (const tPartRequest& request : requests) {
-    auto worker = std::make_unique<tWorker>();
-    worker->request = request;
-    workers_.push_back(std::move(worker));
-  }
-  for (auto& worker : workers_) {
-    tWorker* self = worker.get();
-    worker->thread = std::thread([this, self] { Work(*self); });
-  }
+  for (const tPartRequest& request : requests) Add(request);
+}
+
+void tPartMonitor::Add(const tPartRequest& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto worker = std::make_unique<tWorker>();
+  worker->request = request;
+  // It joins in from the next refresh on.
+  worker->doneCycle = cycle_;
+  tWorker* self = worker.get();
+  workers_.push_back(std::move(worker));
+  self->thread = std::thread([this, self] { Work(*self); });
 }
 
 tPartMonitor::~tPartMonitor() {
@@ -73,7 +60,7 @@ void tPartMonitor::Work(tWorker& worker) {
   // The session lives on this thread: it is opened, read and closed here.
   tPartSession session(worker.request.resource, worker.request.openOptions);
   std::unique_lock<std::mutex> lock(mutex_);
-  uint64_t seen = 0;
+  uint64_t seen = worker.doneCycle;
   for (;;) {
     workToDo_.wait(lock, [&] { return stopping_ || cycle_ > seen; });
     if (stopping_) break;
@@ -84,8 +71,13 @@ void tPartMonitor::Work(tWorker& worker) {
     tPart part = EmptyPart(worker.request);
     if (!session.IsOpen()) part.openCode = session.Open();
     part.opened = session.IsOpen();
-    if (part.opened) session.Read(part);
-    if (part.opened && DeviceFailed(part)) session.Close();
+    if (part.opened) {
+      session.Read(part);
+      if (const std::optional<tLoss> loss = LossOf(part)) {
+        session.Close();
+        MarkLost(part, *loss);
+      }
+    }
 
     lock.lock();
     worker.result = std::move(part);

@@ -1,6 +1,7 @@
 // Reads every part at the same time, one thread per part, so that a slow or
 // failing part holds up no other. Each thread keeps its part's session open
-// from one refresh to the next and closes it when the monitor ends.
+// from one refresh to the next and closes it when the monitor ends, or when
+// the part is lost (see PartHealth.h), to open it afresh next time.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,9 @@ class tPartMonitor {
   ~tPartMonitor();
   tPartMonitor(const tPartMonitor&) = delete;
   tPartMonitor& operator=(const tPartMonitor&) = delete;
+
+  // Reads one more part from the next refresh on, on a thread of its own.
+  void Add(const tPartRequest& request);
 
   // Reads every part once more and returns the parts in the order they were
   // asked for. A part that has not answered within `timeout` (or when

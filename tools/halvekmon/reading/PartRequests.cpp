@@ -31,11 +31,20 @@ std::vector<tPartRequest> PartRequests(const tOptions& options, tListing& listin
   // The controller is always there to be read, so it counts like a named part.
   AddRequest(requests, "LOCALHOST", options.openOptions, true);
   const tConfiguredParts configured = ListConfiguredParts();
+  TakeListing(configured, listing, catalog);
+  AddConfiguredParts(requests, configured, options.openOptions);
+  return requests;
+}
+
+void TakeListing(const tConfiguredParts& configured, tListing& listing, tResourceCatalog& catalog) {
+  listing.attempted = true;
   listing.code = configured.code;
   listing.reason = SafeText(configured.reason);
   catalog.Seed(configured);
-  for (const tConfiguredPart& part : configured.parts) AddRequest(requests, part.resourceName, options.openOptions, false);
-  return requests;
+}
+
+void AddConfiguredParts(std::vector<tPartRequest>& requests, const tConfiguredParts& configured, uint32_t openOptions) {
+  for (const tConfiguredPart& part : configured.parts) AddRequest(requests, part.resourceName, openOptions, false);
 }
 
 }  // namespace halvekmon

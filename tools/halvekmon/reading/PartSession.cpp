@@ -38,8 +38,8 @@ tAttribute NumberAttribute(const char* key, const char* label, const char* unit,
   return attribute;
 }
 
-std::string NameOrFallback(const tText& name, eGroup group, uint32_t index) {
-  if (name.Ok() && !name.value->empty()) return *name.value;
+// "rail 2" for the second rail, which has no name of its own.
+std::string StandInName(eGroup group, uint32_t index) {
   return std::string(GroupKey(group)) + " " + std::to_string(index + 1);
 }
 
@@ -52,51 +52,6 @@ uint32_t GroupCount(uint32_t session, uint32_t countAttribute, eGroup group, tPa
     return 0;
   }
   return std::min(static_cast<uint32_t>(*count.value), kMostItems);
-}
-
-void ReadRails(uint32_t session, tPart& part) {
-  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_RAIL_COUNT, eGroup::kRail, part);
-  for (uint32_t index = 0; index < count; ++index) {
-    tReading rail;
-    rail.group = eGroup::kRail;
-    rail.index = index;
-    rail.name = NameOrFallback(ReadText(session, QXHALVEK_ATTR_RAIL_NAME, index), rail.group, index);
-    rail.value = ReadD64(session, QXHALVEK_ATTR_RAIL_VOLTAGE, index);
-    rail.nominal = ReadD64(session, QXHALVEK_ATTR_RAIL_NOMINAL, index);
-    rail.lower = ReadD64(session, QXHALVEK_ATTR_RAIL_LOWER_LIMIT, index);
-    rail.upper = ReadD64(session, QXHALVEK_ATTR_RAIL_UPPER_LIMIT, index);
-    part.readings.push_back(std::move(rail));
-  }
-}
-
-void ReadTemperatures(uint32_t session, tPart& part) {
-  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_SENSOR_COUNT, eGroup::kTemperature, part);
-  for (uint32_t index = 0; index < count; ++index) {
-    tReading sensor;
-    sensor.group = eGroup::kTemperature;
-    sensor.index = index;
-    sensor.name = NameOrFallback(ReadText(session, QXHALVEK_ATTR_SENSOR_NAME, index), sensor.group, index);
-    sensor.value = ReadD64(session, QXHALVEK_ATTR_SENSOR_TEMPERATURE, index);
-    sensor.lower = ReadD64(session, QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, index);
-    sensor.upper = ReadD64(session, QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, index);
-    sensor.location = ReadU32(session, QXHALVEK_ATTR_SENSOR_LOCATION, index);
-    part.readings.push_back(std::move(sensor));
-  }
-}
-
-void ReadFans(uint32_t session, tPart& part) {
-  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_FAN_COUNT, eGroup::kFan, part);
-  for (uint32_t index = 0; index < count; ++index) {
-    tReading fan;
-    fan.group = eGroup::kFan;
-    fan.index = index;
-    fan.name = NameOrFallback(ReadText(session, QXHALVEK_ATTR_FAN_NAME, index), fan.group, index);
-    fan.value = ReadU32(session, QXHALVEK_ATTR_FAN_SPEED, index);
-    fan.fanStatus = ReadU32(session, QXHALVEK_ATTR_FAN_STATUS, index);
-    fan.setpointPercent = ReadU32(session, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, index);
-    fan.setting = ReadU32(session, QXHALVEK_ATTR_FAN_SETTING, index);
-    part.readings.push_back(std::move(fan));
-  }
 }
 
 tReading SimpleReading(eGroup group, uint32_t index, std::string name, tNumber value) {
@@ -120,6 +75,72 @@ bool LooksLikeController(uint32_t session, const tPart& part) {
 
 }  // namespace
 
+void tPartSession::Name(uint32_t nameAttribute, tReading& reading) {
+  const auto key = std::make_pair(reading.group, reading.index);
+  const auto known = names_.find(key);
+  if (known != names_.end()) {
+    reading.name = known->second;
+    return;
+  }
+  const tText name = ReadText(handle_, nameAttribute, reading.index);
+  if (!name.Ok() && !name.NotOffered()) {
+    // Asked again next time; until then the reading has no name of its own.
+    reading.name = StandInName(reading.group, reading.index);
+    reading.nameFailure = name;
+    return;
+  }
+  const bool named = name.Ok() && !name.value->empty();
+  reading.name = names_[key] = named ? *name.value : StandInName(reading.group, reading.index);
+}
+
+void tPartSession::ReadRails(tPart& part) {
+  const uint32_t session = handle_;
+  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_RAIL_COUNT, eGroup::kRail, part);
+  for (uint32_t index = 0; index < count; ++index) {
+    tReading rail;
+    rail.group = eGroup::kRail;
+    rail.index = index;
+    Name(QXHALVEK_ATTR_RAIL_NAME, rail);
+    rail.value = ReadD64(session, QXHALVEK_ATTR_RAIL_VOLTAGE, index);
+    rail.nominal = ReadD64(session, QXHALVEK_ATTR_RAIL_NOMINAL, index);
+    rail.lower = ReadD64(session, QXHALVEK_ATTR_RAIL_LOWER_LIMIT, index);
+    rail.upper = ReadD64(session, QXHALVEK_ATTR_RAIL_UPPER_LIMIT, index);
+    part.readings.push_back(std::move(rail));
+  }
+}
+
+void tPartSession::ReadTemperatures(tPart& part) {
+  const uint32_t session = handle_;
+  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_SENSOR_COUNT, eGroup::kTemperature, part);
+  for (uint32_t index = 0; index < count; ++index) {
+    tReading sensor;
+    sensor.group = eGroup::kTemperature;
+    sensor.index = index;
+    Name(QXHALVEK_ATTR_SENSOR_NAME, sensor);
+    sensor.value = ReadD64(session, QXHALVEK_ATTR_SENSOR_TEMPERATURE, index);
+    sensor.lower = ReadD64(session, QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, index);
+    sensor.upper = ReadD64(session, QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, index);
+    sensor.location = ReadU32(session, QXHALVEK_ATTR_SENSOR_LOCATION, index);
+    part.readings.push_back(std::move(sensor));
+  }
+}
+
+void tPartSession::ReadFans(tPart& part) {
+  const uint32_t session = handle_;
+  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_FAN_COUNT, eGroup::kFan, part);
+  for (uint32_t index = 0; index < count; ++index) {
+    tReading fan;
+    fan.group = eGroup::kFan;
+    fan.index = index;
+    Name(QXHALVEK_ATTR_FAN_NAME, fan);
+    fan.value = ReadU32(session, QXHALVEK_ATTR_FAN_SPEED, index);
+    fan.fanStatus = ReadU32(session, QXHALVEK_ATTR_FAN_STATUS, index);
+    fan.setpointPercent = ReadU32(session, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, index);
+    fan.setting = ReadU32(session, QXHALVEK_ATTR_FAN_SETTING, index);
+    part.readings.push_back(std::move(fan));
+  }
+}
+
 tPartSession::tPartSession(std::string resource, uint32_t openOptions)
     : resource_(std::move(resource)), openOptions_(openOptions) {}
 
@@ -129,6 +150,7 @@ void tPartSession::Close() {
   if (handle_ != 0) QxHalvek_CloseSession(handle_);
   handle_ = 0;
   loadPrimed_ = false;
+  names_.clear();
 }
 
 int32_t tPartSession::Open() {
@@ -164,9 +186,9 @@ void tPartSession::ReadChassis(tPart& part) {
   part.attributes.push_back(TextAttribute("id_string_1", "ID 1", ReadText(handle_, QXHALVEK_ATTR_CMC_ID_STRING_1)));
   part.attributes.push_back(TextAttribute("id_string_2", "ID 2", ReadText(handle_, QXHALVEK_ATTR_CMC_ID_STRING_2)));
   part.attributes.push_back(TextAttribute("id_string_3", "ID 3", ReadText(handle_, QXHALVEK_ATTR_CMC_ID_STRING_3)));
-  ReadRails(handle_, part);
-  ReadTemperatures(handle_, part);
-  ReadFans(handle_, part);
+  ReadRails(part);
+  ReadTemperatures(part);
+  ReadFans(part);
 }
 
 void tPartSession::ReadController(tPart& part) {

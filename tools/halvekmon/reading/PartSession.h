@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "tools/halvekmon/reading/Snapshot.h"
 
@@ -35,6 +37,12 @@ class tPartSession {
  private:
   void ReadController(tPart& part);
   void ReadChassis(tPart& part);
+  void ReadRails(tPart& part);
+  void ReadTemperatures(tPart& part);
+  void ReadFans(tPart& part);
+  // Names the reading by what its part called it when first asked in this
+  // session, so that its name never changes while the session is open.
+  void Name(uint32_t nameAttribute, tReading& reading);
   void PrimeLoad();
   void ReadLoads(tPart& part, uint32_t processorCount);
 
@@ -44,6 +52,7 @@ class tPartSession {
   eManagement management_ = eManagement::kUnknown;
   bool loadPrimed_ = false;
   std::chrono::steady_clock::time_point loadPrimedAt_{};
+  std::map<std::pair<eGroup, uint32_t>, std::string> names_;
 };
 
 }  // namespace halvekmon

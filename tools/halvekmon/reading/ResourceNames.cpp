@@ -82,7 +82,7 @@ uint32_t ImpliedOpenOptions(const std::string& name, uint32_t openOptions, tReso
 }
 
 void ExplainOpenFailure(tPart& part, tResourceCatalog& catalog) {
-  if (part.opened || !part.answered) return;
+  if (part.opened || !part.answered || part.lost) return;
   const bool network = (part.openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) != 0;
   const bool localController = SameName(part.resource, kLocalController);
   if (qxhalvek_status_text(part.openCode) == nullptr) {

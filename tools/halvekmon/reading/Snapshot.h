@@ -49,7 +49,13 @@ bool IsHealthGroup(eGroup group);
 struct tReading {
   eGroup group = eGroup::kTemperature;
   uint32_t index = 0;
-  std::string name;  // the library's own name, e.g. "Volt 1", "Temp 2", "Fan 1"
+  // The library's own name, e.g. "Volt 1", "Temp 2", "Fan 1"; "rail 2" and
+  // the like for a reading the part gives no name. It is read once a session
+  // and kept, so a reading keeps its name for as long as its session is open.
+  std::string name;
+  // Set when the name could not be read in this session: `name` then only
+  // stands in for it, and the outputs that name readings leave it out.
+  std::optional<tText> nameFailure;
   tNumber value;     // degrees Celsius, volts, rpm, percent or bytes
 
   // Limits (rails) or thresholds (temperatures) that apply.
@@ -87,6 +93,11 @@ struct tPart {
   bool named = false;        // given on the command line rather than found in the configuration
   bool opened = false;
   int32_t openCode = 0;      // outcome of the open (or -52007 when the part gave no answer in time)
+  // Opened, then lost in this pass (see PartHealth.h): its session is closed,
+  // openCode and openSource say what the read that lost it answered, and
+  // lossReason how it was lost.
+  bool lost = false;
+  const char* lossReason = nullptr;
   bool answered = true;      // false: still busy when the time for an answer ran out
   bool controller = false;   // the controller the library runs on
   eManagement management = eManagement::kUnknown;

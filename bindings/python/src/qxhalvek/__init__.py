@@ -18,8 +18,10 @@ from typing import Union
 
 from qxhalvek import _calls
 from qxhalvek.constants import STATUS_TEXTS, VERSION, Attribute, DeviceType, OpenOption, RailKind, SensorLocation, Status
+from qxhalvek.configuration import ConfiguredPart, PartKind, parts
 from qxhalvek.errors import (InvalidArgument, LibraryMissing, NotSupported, QxHalvekError, QxHalvekWarning,
-                             UnknownResource, describe_status, status_name, status_text)
+                             SessionClosed, UnknownResource, describe_status, status_name, status_text)
+from qxhalvek.fans import FanSetting
 from qxhalvek.identity import Identity
 from qxhalvek.readings import (FanReading, RailReading, Reading, ReadingKind, ReadingStatus, TemperatureReading,
                                judge_against_limits, judge_fan)
@@ -28,11 +30,11 @@ from qxhalvek.session import Session
 __version__ = VERSION
 
 __all__ = [
-    "Attribute", "DeviceType", "FanReading", "Identity", "InvalidArgument", "LibraryMissing", "NotSupported",
-    "OpenOption", "QxHalvekError", "QxHalvekWarning", "RailKind", "RailReading", "Reading", "ReadingKind",
-    "ReadingStatus", "STATUS_TEXTS", "SensorLocation", "Session", "Status", "TemperatureReading",
-    "UnknownResource", "describe_status", "judge_against_limits", "judge_fan", "status_name", "status_text",
-    "version",
+    "Attribute", "ConfiguredPart", "DeviceType", "FanReading", "FanSetting", "Identity", "InvalidArgument",
+    "LibraryMissing", "NotSupported", "OpenOption", "PartKind", "QxHalvekError", "QxHalvekWarning", "RailKind",
+    "RailReading", "Reading", "ReadingKind", "ReadingStatus", "STATUS_TEXTS", "SensorLocation", "Session",
+    "SessionClosed", "Status", "TemperatureReading", "UnknownResource", "describe_status", "judge_against_limits",
+    "judge_fan", "parts", "status_name", "status_text", "version",
 ]  # not open: a star import would hide the built-in open
 
 

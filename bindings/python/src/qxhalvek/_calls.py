@@ -6,7 +6,7 @@ arguments that the C interface cannot carry are refused, before any call.
 
 import ctypes
 import warnings
-from typing import Dict, NamedTuple, Optional, Tuple, TypeVar, Union
+from typing import Any, Callable, Dict, NamedTuple, Optional, Tuple, TypeVar, Union
 
 from qxhalvek import _library
 from qxhalvek.constants import Status
@@ -77,15 +77,35 @@ def decode(data: bytes) -> str:
     return data.decode(_library.TEXT_ENCODING, "replace")
 
 
+class Getter(NamedTuple):
+    """A numeric getter of the loaded library: the value's C type and the plain and indexed functions."""
+
+    ctype: Any
+    plain: Callable[..., int]
+    indexed: Callable[..., int]
+
+
+_getters: Optional[Dict[str, Getter]] = None
+
+
+def getters() -> Dict[str, Getter]:
+    """The numeric getters by kind ("u32", "u64", "d64"), looked up in the library once."""
+    global _getters
+    if _getters is None:
+        library = _library.load()
+        _getters = {name: Getter(kind.ctype, getattr(library, kind.plain_get), getattr(library, kind.indexed_get))
+                    for name, kind in NUMBER_KINDS.items()}
+    return _getters
+
+
 def get_number(kind: str, handle: int, attribute: int, index: Optional[int]) -> Tuple[int, Number]:
     """(code, value) of a numeric getter; without an index the plain (index 0) function is called."""
-    number_kind = NUMBER_KINDS[kind]
-    library = _library.load()
-    value = number_kind.ctype()
+    getter = getters()[kind]
+    value = getter.ctype()
     if index is None:
-        code = getattr(library, number_kind.plain_get)(handle, attribute, ctypes.byref(value))
+        code = getter.plain(handle, attribute, ctypes.byref(value))
     else:
-        code = getattr(library, number_kind.indexed_get)(handle, attribute, index, ctypes.byref(value))
+        code = getter.indexed(handle, attribute, index, ctypes.byref(value))
     return code, value.value
 
 

@@ -54,6 +54,25 @@ _lock = threading.Lock()
 _loaded: Optional[ctypes.CDLL] = None
 
 
+def search_places() -> str:
+    """Where the system looks for a library named without a folder, for messages."""
+    if _WINDOWS:
+        return ("by the Windows DLL search: the program's folder, the system folders, the current folder "
+                "and the folders on PATH")
+    path = os.environ.get("LD_LIBRARY_PATH")
+    first = f"LD_LIBRARY_PATH={path}" if path else "LD_LIBRARY_PATH (not set)"
+    return f"by the dynamic loader's search: {first}, then the folders of ld.so.cache and the system's library folders"
+
+
+def load_by_search(name: str) -> ctypes.CDLL:
+    """The library of that name (or path), found as LoadLibrary or dlopen find it; OSError when it cannot be.
+
+    On Windows the standard search (PATH included) is asked for, as the
+    qxhalvek library uses it for the vendor libraries.
+    """
+    return ctypes.CDLL(name, winmode=0) if _WINDOWS else ctypes.CDLL(name)
+
+
 def candidates() -> List[Tuple[str, Optional[str]]]:
     """Where to look, in order: (how the place is named in an error, the name to load or None).
 
@@ -64,7 +83,7 @@ def candidates() -> List[Tuple[str, Optional[str]]]:
     if named:
         return [(f"{LIBRARY_VARIABLE}={named}", named)]
     found = ctypes.util.find_library("qxhalvek")
-    return [(f'ctypes.util.find_library("qxhalvek") = {found}', found), (PLAIN_NAME, PLAIN_NAME)]
+    return [(f'ctypes.util.find_library("qxhalvek") = {found}', found), (f"{PLAIN_NAME}, {search_places()}", PLAIN_NAME)]
 
 
 def _declare(library: ctypes.CDLL) -> None:

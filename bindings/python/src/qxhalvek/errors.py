@@ -87,20 +87,29 @@ class UnknownResource(QxHalvekError):
     """No device type took the resource name: no such part, or a part whose monitoring is not enabled."""
 
 
+class SessionClosed(QxHalvekError, ValueError):
+    """The session was closed: a call on it is a mistake of the caller's, as on a closed file."""
+
+    def __init__(self, code: int = Status.ERROR_UNKNOWN_SESSION, detail: Optional[str] = None) -> None:
+        super().__init__(code, detail)
+
+
 class LibraryMissing(QxHalvekError):
-    """The qxhalvek library could not be loaded.
+    """A library could not be loaded: the qxhalvek library itself, or a vendor library it needs.
 
     Attributes:
+        library: the library's name ("qxhalvek", "qxpxicfgapi.so", ...).
         tried: every place that was tried, each with the reason it failed.
     """
 
     def __init__(self, code: int = Status.ERROR_INVALID_PARAMETER, detail: Optional[str] = None,
-                 tried: Sequence[str] = ()) -> None:
+                 tried: Sequence[str] = (), library: str = "qxhalvek") -> None:
         self.tried = tuple(tried)
+        self.library = library
         super().__init__(code, detail)
 
     def __reduce__(self) -> Tuple[Any, ...]:
-        return (type(self), (self.code, self.detail, self.tried))
+        return (type(self), (self.code, self.detail, self.tried, self.library))
 
 
 class QxHalvekWarning(_Coded, UserWarning):

@@ -21,6 +21,7 @@ from typing import (Any, Callable, Dict, Iterator, Literal, NamedTuple, Optional
 
 from qxhalvek.constants import Attribute, DeviceType, SensorLocation, Status
 from qxhalvek.errors import error_for
+from qxhalvek.fans import FanSetting
 
 # More items than any real part has: a count beyond it is bad data, and the
 # readings do not loop billions of times on it.
@@ -83,6 +84,11 @@ class Reading:
     status: ReadingStatus
     code: int
 
+    @property
+    def number(self) -> int:
+        """The item's number as halvekmon shows it, from 1 (what Session.set_fan_setpoint takes for a fan)."""
+        return self.index + 1
+
 
 @dataclass(frozen=True)
 class RailReading(Reading):
@@ -100,11 +106,12 @@ class TemperatureReading(Reading):
 
 @dataclass(frozen=True)
 class FanReading(Reading):
-    """A fan: its status flag (1 turning, 0 failed), speed setpoint in percent and raw setting."""
+    """A fan: its status flag (1 turning, 0 failed), speed setpoint in percent and setting (a FanSetting,
+    or the plain int for a value without a name)."""
 
     fan_status: Optional[int]
     setpoint_percent: Optional[int]
-    setting: Optional[int]
+    setting: Optional[Union[FanSetting, int]]
 
 
 def judge_fan(speed: Optional[Number], fan_status: Optional[int]) -> ReadingStatus:
@@ -190,7 +197,7 @@ def _sensor_fields(reader: PartReader, index: int) -> Dict[str, Any]:
 def _fan_fields(reader: PartReader, index: int) -> Dict[str, Any]:
     return {"fan_status": _int(_value(reader.read_number("u32", Attribute.FAN_STATUS, index))),
             "setpoint_percent": _int(_value(reader.read_number("u32", Attribute.FAN_SETPOINT_PERCENT, index))),
-            "setting": _int(_value(reader.read_number("u32", Attribute.FAN_SETTING, index)))}
+            "setting": as_enum(_value(reader.read_number("u32", Attribute.FAN_SETTING, index)), FanSetting)}
 
 
 class _Group(NamedTuple):

@@ -1,4 +1,5 @@
-// The DLL entry point: attach and detach of the library.
+// The DLL entry point: attach and detach of the library on Windows. A failed
+// attach makes the library refuse to load.
 #include <windows.h>
 
 #include "source/LibraryLifetime.h"
