@@ -93,13 +93,28 @@ TEST_F(ExporterTest, IndexLinksToTheMetricsAndEveryOtherPathIsNotFound) {
               StartsWith("HTTP/1.1 405 "));
 }
 
-TEST_F(ExporterTest, OversizedRequestsAreRefused) {
-  const std::string longHeader = "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n";
-  EXPECT_THAT(HttpExchange(port_, longHeader), StartsWith("HTTP/1.1 431 "));
-  const std::string longBody =
-      "GET /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b');
-  EXPECT_THAT(HttpExchange(port_, longBody), StartsWith("HTTP/1.1 413 "));
-  EXPECT_THAT(HttpExchange(port_, "NOT HTTP AT ALL\r\n\r\n"), IsEmpty());
+// Each is answered, and the connection closed (HttpExchange reads until the
+// exporter closes it): nothing after the refused request is answered.
+TEST_F(ExporterTest, OversizedAndMalformedRequestsAreRefusedAndTheConnectionClosed) {
+  const std::string next = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
+  const struct {
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"GET /metrics HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n", "431"},
+      {"GET /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b'), "413"},
+      {"NOT HTTP AT ALL\r\n\r\n" + next, "400"},
+      {"GET /metrics HTTP/9.9\r\n\r\n" + next, "400"},
+      {"GET /metrics HTTP/1.1\r\nNo colon here\r\n\r\n" + next, "400"},
+      {"GET /metrics HTTP/1.1\r\nContent-Length: twelve\r\n\r\n" + next, "400"},
+      {std::string("GET /met\0rics HTTP/1.1\r\n\r\n", 26) + next, "400"},
+  };
+  for (const auto& refused : cases) {
+    const std::string answer = HttpExchange(port_, refused.request);
+    EXPECT_THAT(answer, StartsWith(std::string("HTTP/1.1 ") + refused.status + " ")) << refused.request.substr(0, 40);
+    EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+    EXPECT_EQ(answer.find("HTTP/1.1 200 "), std::string::npos) << answer;
+  }
   // The exporter serves on.
   ExpectWholeExposition(HttpGet(port_, "/metrics"));
 }
@@ -143,6 +158,27 @@ TEST_F(ExporterTest, AScrapeDuringAReadingSharesIt) {
   ExpectWholeExposition(first);
   ExpectWholeExposition(second);
   EXPECT_EQ(first.body, second.body);
+}
+
+// More scrapes than the exporter has threads for, all in while one slow
+// reading is in flight: each gets that reading, also those that wait for a
+// thread until it is done. A scrape that began a reading of its own once a
+// thread was free would answer a whole reading later than Prometheus, which
+// sent it at the same time as the others, expects.
+TEST_F(ExporterTest, ScrapesQueuedBehindAReadingGetTheReadingInFlightWhenTheyArrived) {
+  json model = SteadyModel();
+  model["faults"]["QxCmcApi_GetAttributeD64"] = {{{"delayMs", 2000}, {"attribute", "0x40100002"}}};
+  Start(model);
+  const tHeaders timeout = {{"X-Prometheus-Scrape-Timeout-Seconds", "20"}};
+  constexpr int kScrapes = 16;
+  std::vector<tHttpReply> replies(kScrapes);
+  std::vector<std::thread> scrapes;
+  for (int i = 0; i < kScrapes; ++i) scrapes.emplace_back([&, i] { replies[i] = HttpGet(port_, "/metrics", timeout); });
+  for (std::thread& scrape : scrapes) scrape.join();
+  for (const tHttpReply& reply : replies) {
+    ExpectWholeExposition(reply);
+    EXPECT_EQ(reply.body, replies[0].body);
+  }
 }
 
 // Scrapes up to `bound` times until the exposition holds `text`.

@@ -76,9 +76,9 @@ uint16_t FreeLoopbackPort() {
 }
 
 uint16_t PortInUrl(const std::string& text) {
-  const size_t scheme = text.find("http://");
-  if (scheme == std::string::npos) return 0;
-  const size_t colon = text.find(':', scheme + 7);
+  const size_t host = text.find("://");
+  if (host == std::string::npos) return 0;
+  const size_t colon = text.find(':', host + 3);
   if (colon == std::string::npos) return 0;
   return static_cast<uint16_t>(std::strtoul(text.c_str() + colon + 1, nullptr, 10));
 }

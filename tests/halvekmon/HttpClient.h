@@ -29,7 +29,7 @@ std::string HttpExchange(uint16_t port, const std::string& request);
 // A port on the loopback interface that nothing listens on just now.
 uint16_t FreeLoopbackPort();
 
-// The port of the first "http://HOST:PORT/" in `text`, or 0.
+// The port of the first "http://HOST:PORT/" or "https://HOST:PORT/" in `text`, or 0.
 uint16_t PortInUrl(const std::string& text);
 
 }  // namespace qxtest

@@ -80,6 +80,7 @@ tToolRun RunHalvekmon(const std::vector<std::string>& arguments) {
 #ifdef _WIN32
 struct tBackgroundProcess::tChild {
   HANDLE process = nullptr;
+  unsigned long id = 0;
 };
 
 tBackgroundProcess::tBackgroundProcess(const std::string& program, const std::vector<std::string>& arguments)
@@ -104,6 +105,7 @@ tBackgroundProcess::tBackgroundProcess(const std::string& program, const std::ve
   if (!started) throw std::runtime_error("cannot start " + command);
   CloseHandle(process.hThread);
   child_->process = process.hProcess;
+  child_->id = process.dwProcessId;
 }
 
 bool tBackgroundProcess::Running() const {
@@ -113,6 +115,8 @@ bool tBackgroundProcess::Running() const {
 void tBackgroundProcess::Terminate() {
   if (Running()) TerminateProcess(child_->process, 143);
 }
+
+unsigned long tBackgroundProcess::Id() const { return child_->id; }
 
 int tBackgroundProcess::Wait() {
   if (child_->process == nullptr) return exitStatus_;
@@ -158,8 +162,14 @@ bool tBackgroundProcess::Running() const {
   return false;
 }
 
+unsigned long tBackgroundProcess::Id() const { return static_cast<unsigned long>(child_->pid); }
+
 void tBackgroundProcess::Interrupt() {
   if (Running()) kill(child_->pid, SIGTERM);
+}
+
+void tBackgroundProcess::Hangup() {
+  if (Running()) kill(child_->pid, SIGHUP);
 }
 
 void tBackgroundProcess::Terminate() {

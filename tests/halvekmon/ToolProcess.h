@@ -41,10 +41,14 @@ class tBackgroundProcess {
   std::string Out() const;
   std::string Err() const;
   bool Running() const;
+  // The process's identifier.
+  unsigned long Id() const;
 
 #ifndef _WIN32
   // SIGTERM, as a service manager stops it.
   void Interrupt();
+  // SIGHUP, as a service manager asks it to read its configuration again.
+  void Hangup();
 #endif
   // Ends it at once.
   void Terminate();

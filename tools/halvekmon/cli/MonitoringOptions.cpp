@@ -5,6 +5,7 @@
 #include "tools/halvekmon/cli/ListenAddress.h"
 #include "tools/halvekmon/cli/Options.h"
 #include "tools/halvekmon/cli/PluginRange.h"
+#include "tools/halvekmon/exporter/WebSettings.h"
 
 namespace halvekmon {
 namespace {
@@ -25,6 +26,10 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
       ->option_text("[ADDRESS]:PORT")
       ->expected(0, 1)
       ->default_str(kDefaultListen);
+  app.add_option("--web.config.file", options.webConfigFile,
+                 "With --listen, on Linux: TLS and basic auth from FILE, in the web configuration format of Prometheus "
+                 "exporters (read again when it changes and on SIGHUP)")
+      ->option_text("FILE");
   app.add_option("--output", options.outputFile,
                  "Write the output to FILE, whole and in one step, also on every --watch refresh")
       ->option_text("FILE");
@@ -46,6 +51,12 @@ std::string MonitoringOptionsProblem(const tOptions& options) {
   if (listening && !ParseListenAddress(options.listen)) {
     return "--listen: expected [ADDRESS]:PORT (for example " + kDefaultListen + " or 127.0.0.1:" +
            std::to_string(kDefaultExporterPort) + "), got '" + options.listen + "'";
+  }
+  if (!options.webConfigFile.empty()) {
+    if (!listening) return "--web.config.file goes with --listen";
+    if (const std::string unavailable = WebConfigUnavailable(); !unavailable.empty()) {
+      return "--web.config.file: " + unavailable;
+    }
   }
   if (listening && (options.watchSeconds > 0 || !options.outputFile.empty() || options.check ||
                     !options.fanSettings.empty())) {

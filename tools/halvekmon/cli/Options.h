@@ -24,6 +24,7 @@ struct tOptions {
 
   // Plugging the monitor into a monitoring system (MonitoringOptions.cpp).
   std::string listen;                       // --listen [ADDRESS]:PORT: serve metrics over HTTP
+  std::string webConfigFile;                // --web.config.file FILE: TLS and basic auth for --listen
   std::string outputFile;                   // --output FILE: written whole, in one step
   bool check = false;                       // --check: a monitoring plugin's status line and exit status
   std::vector<std::string> sensorPatterns;  // --sensor: readings that --warning and --critical apply to

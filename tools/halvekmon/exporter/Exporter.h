@@ -1,6 +1,9 @@
 // The Prometheus exporter's HTTP server: GET /metrics answers with the text
 // exposition format of a fresh reading, GET / with a page that links to it;
-// any other path gets 404, and a request too large is refused.
+// HEAD answers either without the body, any other path gets 404, and a
+// request too large or malformed is refused. A web configuration file adds
+// TLS and basic auth. Floods of idle, slow or busy clients are bounded
+// (Connection.h, ConnectionRoster.h), so that a scrape always gets through.
 #pragma once
 
 #include <atomic>
@@ -20,6 +23,12 @@ class tExporter {
   ~tExporter();
   tExporter(const tExporter&) = delete;
   tExporter& operator=(const tExporter&) = delete;
+
+  // TLS and basic auth as the web configuration file at `path` sets them
+  // (an empty path: plain HTTP, no auth); the file is read again whenever
+  // it, or a file it names, changes, and on SIGHUP. False with `problem`
+  // when the file cannot be used. Before Listen.
+  bool UseWebConfig(const std::string& path, std::string& problem);
 
   // Binds the address; false with `reason` when it cannot.
   bool Listen(const tListenAddress& address, std::string& reason);

@@ -26,7 +26,10 @@ int ServeMetrics(const tOptions& options) {
   {
     tExporter exporter(reading, options.timeoutSeconds);
     std::string reason;
-    if (!address || !exporter.Listen(*address, reason)) {
+    if (!exporter.UseWebConfig(options.webConfigFile, reason)) {
+      std::cerr << "halvekmon: " << reason << "\n";
+      exitStatus = kExitUsage;
+    } else if (!address || !exporter.Listen(*address, reason)) {
       std::cerr << "halvekmon: cannot listen on " << options.listen << ": " << reason << "\n";
       exitStatus = kExitCannotServe;
     } else {

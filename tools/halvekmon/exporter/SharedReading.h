@@ -1,44 +1,41 @@
 // The exporter's readings. Each scrape reads every part at the same time
-// within its deadline; a scrape that arrives while a reading is in flight
-// waits for that one and shares it, so that the buses are never read twice
-// at once. Sessions stay open from one reading to the next.
+// within its deadline; scrapes take turns at the reading (ScrapeTurns.h), so
+// that the buses are never read twice at once. Sessions stay open from one
+// reading to the next, and the parts' state carries over between them
+// (LiveSystem.h).
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "tools/halvekmon/exporter/ScrapeTurns.h"
 #include "tools/halvekmon/reading/LiveSystem.h"
 
 namespace halvekmon {
 
 class tSharedReading {
  public:
+  using tClock = std::chrono::steady_clock;
+
   tSharedReading(tLiveSystem& system, const std::atomic<bool>& interrupted);
 
-  // The exposition of a reading that had not begun before this call, or of
-  // the one in flight at the time.
-  std::shared_ptr<const std::string> Scrape(std::chrono::milliseconds deadline);
+  // The exposition of a reading that was in flight when the request arrived
+  // or began after it, read by `deadline`. Null, with `problem`, when the
+  // reading failed.
+  std::shared_ptr<const std::string> Scrape(tClock::time_point arrived, tClock::time_point deadline,
+                                            std::string& problem);
 
   // True when no part's thread is inside the library.
   bool AllIdle() const { return system_.AllIdle(); }
 
  private:
-  std::shared_ptr<const std::string> Read(std::chrono::milliseconds deadline);
+  std::shared_ptr<const std::string> Read(tClock::time_point deadline);
 
   tLiveSystem& system_;
   const std::atomic<bool>& interrupted_;
-
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool inFlight_ = false;
-  uint64_t generation_ = 0;
-  std::shared_ptr<const std::string> latest_;
+  tScrapeTurns turns_;
 };
 
 }  // namespace halvekmon
