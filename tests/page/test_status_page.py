@@ -17,11 +17,13 @@ import tempfile
 import time
 import urllib.request
 
+import jsonschema
 import pytest
 import websocket
 from PIL import Image
 
 HALVEKMON = os.environ["QXHALVEK_HALVEKMON"]
+SCHEMA = os.environ["QXHALVEK_STATUS_SCHEMA"]
 DEMO_DIR = os.environ["QXHALVEK_DEMO_DIR"]
 BOUND = 60.0
 
@@ -191,6 +193,7 @@ def test_the_page_shows_every_part_and_reading_as_the_json_does(exporter, browse
     assert row["status"] == rail["status"] == "high"
     assert row["value"].endswith(" V")
     assert browser.evaluate("document.getElementById('overall').textContent") == "CRITICAL"
+    assert "PXIChassis1 Volt 3 high" in browser.evaluate("document.getElementById('problems').textContent")
     assert browser.evaluate("document.querySelectorAll('svg.chart polyline').length") > 0
     picture = Image.open(io.BytesIO(browser.screenshot())).convert("L")
     low, high = picture.getextrema()
@@ -206,6 +209,7 @@ def test_a_fan_that_stops_shows_failed_without_a_reload(exporter, browser):
              lambda: (browser.evaluate(STATUS_OF + "('PXIChassis2', 'Fan 2')") or {}).get("status") == "fan stopped")
     assert browser.evaluate("window.notReloaded") is True
     assert browser.evaluate("document.getElementById('overall').textContent") == "CRITICAL"
+    assert "PXIChassis2 Fan 2 fan stopped" in browser.evaluate("document.getElementById('problems').textContent")
 
 
 def test_the_page_says_when_the_exporter_no_longer_answers(exporter, browser):
@@ -222,6 +226,23 @@ def test_without_javascript_the_server_writes_the_whole_table(exporter):
     for part in status["parts"]:
         assert f'data-resource="{part["resource"]}"' in page
         for reading in part["readings"]:
-            assert f'data-reading="{reading["name"]}"' in page
+            # Every processor's load is one row, as in halvekmon's table.
+            shown = "processor load" if reading["group"] == "load" and reading["name"] != "total" else reading["name"]
+            assert f'data-reading="{shown}"' in page, shown
+    assert "PXIChassis1 Volt 3 high" in page, "the page does not lead with the reading out of its limits"
     # Nothing from elsewhere: no file, font or script of another address.
     assert not re.search(r'(src|href)="(https?:)?//|@import|url\(', page), "the page loads something from elsewhere"
+
+
+def test_status_json_follows_its_schema_and_carries_the_last_hour(exporter):
+    schema = json.load(open(SCHEMA, encoding="utf-8"))
+    # Two readings at least (the exporter reads every second on its own), so
+    # that there is a history to check.
+    wait_for("a second sample", lambda: any(
+        len(reading["history"]) >= 2 or reading["history"] and reading["history"][-1][0] > reading["history"][0][0]
+        for part in json.loads(get(exporter.url + "status.json"))["parts"] for reading in part["readings"]))
+    status = json.loads(get(exporter.url + "status.json"))
+    jsonschema.validate(status, schema)
+    chassis = next(part for part in status["parts"] if part["resource"] == "PXIChassis1")
+    rail = next(reading for reading in chassis["readings"] if reading["name"] == "Volt 3")
+    assert rail["history"][-1][2] == 2, "the rail above its limit is a sample of severity 2"

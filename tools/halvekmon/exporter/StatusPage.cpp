@@ -70,6 +70,8 @@ std::string LimitsText(const tJson& reading) {
   for (const auto& [key, label] : found->second) {
     if (!reading.contains(key)) continue;
     const tJson& limit = reading[key];
+    // A limit the device does not offer at all is left out, as the table does.
+    if (!limit["value"].is_number() && IsNotOffered(limit.value("code", 0))) continue;
     std::string one;
     if (!limit["value"].is_number()) {
       one = std::string(label) + " = n/a";
@@ -97,8 +99,9 @@ struct tState {
 };
 
 tState PartState(const tJson& part) {
-  if (Text(part["state"]) == "not_monitored") return {"not monitored", 0};
-  if (part["up"].is_boolean() && part["up"].get<bool>()) return {"up", 0};
+  const std::string state = Text(part["state"]);
+  if (state == "not_monitored") return {"not monitored", 0};
+  if (state == "up") return {"up", 0};
   return {"down: " + Text(part["text"]) + " (" + std::to_string(part["code"].get<int>()) + ")", 2};
 }
 
@@ -134,14 +137,64 @@ std::string ReadingRow(const tJson& reading, double now) {
   const int severity = health ? ReadingSeverityOf(status) : 0;
   const std::string value =
       reading["value"].is_number() ? FormatValue(Text(reading["unit"]), reading["value"].get<double>()) : "n/a";
-  std::string row = "<tr data-reading=\"" + Escaped(Text(reading["name"])) + "\">";
-  row += "<td class=\"name\">" + Escaped(Text(reading["name"])) + "</td>";
+  // A name that could not be read has a stand-in, as in the table.
+  const std::string name = reading["name"].is_string()
+                               ? reading["name"].get<std::string>()
+                               : group + " " + std::to_string(reading.value("index", 0) + 1);
+  std::string row = "<tr data-reading=\"" + Escaped(name) + "\">";
+  row += "<td class=\"name\">" + Escaped(name) + "</td>";
   row += "<td class=\"value\">" + Escaped(value) + "</td>";
   row += "<td class=\"limits\">" + Escaped(LimitsText(reading)) + "</td>";
   row += "<td><span class=\"" + (word.empty() ? std::string() : "status s" + std::to_string(severity)) + "\">" +
          Escaped(word) + "</span></td>";
   row += "<td>" + Chart(reading.value("history", tJson::array()), now) + "</td></tr>";
   return row;
+}
+
+bool IsProcessorLoad(const tJson& reading) {
+  return Text(reading["group"]) == "load" && Text(reading["name"]) != "total";
+}
+
+// Every processor's load makes one row, as in halvekmon's table: the average
+// and the highest (the script's loadSummaryRow).
+std::string LoadSummaryRow(const std::vector<const tJson*>& loads) {
+  const tJson* highest = nullptr;
+  double sum = 0;
+  size_t read = 0;
+  for (const tJson* load : loads) {
+    if (!(*load)["value"].is_number()) continue;
+    ++read;
+    sum += (*load)["value"].get<double>();
+    if (highest == nullptr || (*load)["value"].get<double>() > (*highest)["value"].get<double>()) highest = load;
+  }
+  const std::string count = std::to_string(loads.size());
+  std::string row = "<tr data-reading=\"processor load\"><td class=\"name\">processor load</td>";
+  if (read == 0) {
+    row += "<td class=\"value\">n/a</td><td class=\"limits\">" + count + " processors unreadable</td>";
+  } else {
+    row += "<td class=\"value\">" + FormatValue("percent", sum / static_cast<double>(read)) +
+           "</td><td class=\"limits\">average of " + count + " processors, highest " +
+           FormatValue("percent", (*highest)["value"].get<double>()) + " on " + Escaped(Text((*highest)["name"])) +
+           "</td>";
+  }
+  return row + "<td></td><td></td></tr>";
+}
+
+// The readings out of their limits and the parts that are down (the
+// script's problems).
+std::string Problems(const tJson& status) {
+  std::string found;
+  const auto add = [&](const std::string& text) { found += (found.empty() ? "" : ", ") + text; };
+  for (const tJson& part : status.value("parts", tJson::array())) {
+    if (Text(part["state"]) == "down") add(Text(part["resource"]) + " down");
+    for (const tJson& reading : part.value("readings", tJson::array())) {
+      const std::string verdict = Text(reading["status"]);
+      if (IsHealth(Text(reading["group"])) && ReadingSeverityOf(verdict) == 2) {
+        add(Text(part["resource"]) + " " + Text(reading["name"]) + " " + verdict);
+      }
+    }
+  }
+  return found;
 }
 
 std::string PartSection(const tJson& part, double now) {
@@ -156,7 +209,19 @@ std::string PartSection(const tJson& part, double now) {
   if (!part["readings"].empty()) {
     out += "<table><thead><tr><th>Reading</th><th>Value</th><th>Limits</th><th>Status</th><th>Last hour</th></tr>"
            "</thead><tbody>";
-    for (const tJson& reading : part["readings"]) out += ReadingRow(reading, now);
+    std::vector<const tJson*> loads;
+    for (const tJson& reading : part["readings"]) {
+      if (IsProcessorLoad(reading)) loads.push_back(&reading);
+    }
+    bool loadsShown = false;
+    for (const tJson& reading : part["readings"]) {
+      if (!IsProcessorLoad(reading)) {
+        out += ReadingRow(reading, now);
+      } else if (!loadsShown) {
+        out += LoadSummaryRow(loads);
+        loadsShown = true;
+      }
+    }
     out += "</tbody></table>";
   }
   return out + "</section>";
@@ -195,7 +260,8 @@ std::string RenderStatusPage(const nlohmann::ordered_json& status) {
   page += "</style></head><body><div id=\"stale\" role=\"alert\"></div><header><h1>halvekmon</h1>"
           "<span id=\"overall\" class=\"overall status s" + std::to_string(exitStatus) + "\">" + overall + "</span>"
           "<span id=\"updated\">updated " + Escaped(status.value("time", std::string())) + "</span>"
-          "<a href=\"metrics\">metrics</a> <a href=\"status.json\">status.json</a></header><main id=\"parts\">";
+          "<span id=\"problems\">" + Escaped(Problems(status)) + "</span>"
+          "<a href=\"/metrics\">metrics</a> <a href=\"/status.json\">status.json</a></header><main id=\"parts\">";
   if (status.contains("parts")) {
     for (const tJson& part : status["parts"]) page += PartSection(part, now);
   }

@@ -10,6 +10,9 @@
   const readingSeverity = { "ok": 0, "unreadable": 1, "limit unreadable": 1, "low": 2, "high": 2,
                             "fan stopped": 2, "fan failed": 2 };
   const healthGroups = { temperature: true, rail: true, fan: true };
+  // A limit the device does not offer at all is left out, as the table does:
+  // QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED and QXHALVEK_ERROR_NOT_SUPPORTED.
+  const notOffered = { "-25001": true, "-52002": true };
   let lastAnswer = null;
 
   function element(name, attributes, text) {
@@ -42,7 +45,7 @@
     const shown = [];
     for (const [key, label] of names) {
       const limit = reading[key];
-      if (!limit) continue;
+      if (!limit || (limit.value === null && notOffered[limit.code])) continue;
       if (limit.value === null) shown.push(label + " = n/a");
       else if (key === "setpoint_percent") shown.push(label + " " + limit.value + " %");
       else shown.push(label + " = " + formatValue(reading.unit, limit.value));
@@ -52,7 +55,7 @@
 
   function partState(part) {
     if (part.state === "not_monitored") return { word: "not monitored", severity: 0 };
-    if (part.up) return { word: "up", severity: 0 };
+    if (part.state === "up") return { word: "up", severity: 0 };
     return { word: "down: " + part.text + " (" + part.code + ")", severity: 2 };
   }
 
@@ -84,6 +87,44 @@
     return svg;
   }
 
+  // Every processor's load makes one row, as in halvekmon's table: the
+  // average and the highest.
+  function isProcessorLoad(reading) { return reading.group === "load" && reading.name !== "total"; }
+
+  function loadSummaryRow(loads) {
+    const read = loads.filter(l => l.value !== null);
+    const row = element("tr", { "data-reading": "processor load" });
+    row.appendChild(element("td", { "class": "name" }, "processor load"));
+    if (read.length === 0) {
+      row.appendChild(element("td", { "class": "value" }, "n/a"));
+      row.appendChild(element("td", { "class": "limits" }, loads.length + " processors unreadable"));
+    } else {
+      const highest = read.reduce((a, b) => (b.value > a.value ? b : a));
+      const average = read.reduce((sum, l) => sum + l.value, 0) / read.length;
+      row.appendChild(element("td", { "class": "value" }, formatValue("percent", average)));
+      row.appendChild(element("td", { "class": "limits" }, "average of " + loads.length + " processors, highest " +
+                              formatValue("percent", highest.value) + " on " + highest.name));
+    }
+    row.appendChild(element("td"));
+    row.appendChild(element("td"));
+    return row;
+  }
+
+  // The readings out of their limits and the parts that are down, named
+  // under the system's status.
+  function problems(status) {
+    const found = [];
+    for (const part of status.parts) {
+      if (part.state === "down") found.push(part.resource + " down");
+      for (const reading of part.readings || []) {
+        if (healthGroups[reading.group] && readingSeverity[reading.status] === 2) {
+          found.push(part.resource + " " + reading.name + " " + reading.status);
+        }
+      }
+    }
+    return found.join(", ");
+  }
+
   function partSection(part, now) {
     const section = element("section", { "class": "part", "data-resource": part.resource });
     const state = partState(part);
@@ -99,9 +140,17 @@
     for (const title of ["Reading", "Value", "Limits", "Status", "Last hour"]) head.appendChild(element("th", {}, title));
     table.appendChild(element("thead")).appendChild(head);
     const body = table.appendChild(element("tbody"));
+    let loadsShown = false;
     for (const reading of part.readings) {
-      const row = element("tr", { "data-reading": reading.name });
-      row.appendChild(element("td", { "class": "name" }, reading.name));
+      if (isProcessorLoad(reading)) {
+        if (!loadsShown) body.appendChild(loadSummaryRow(part.readings.filter(isProcessorLoad)));
+        loadsShown = true;
+        continue;
+      }
+      // A name that could not be read has a stand-in, as in the table.
+      const name = reading.name === null ? reading.group + " " + (reading.index + 1) : reading.name;
+      const row = element("tr", { "data-reading": name });
+      row.appendChild(element("td", { "class": "name" }, name));
       row.appendChild(element("td", { "class": "value" },
                               reading.value === null ? "n/a" : formatValue(reading.unit, reading.value)));
       row.appendChild(element("td", { "class": "limits" }, limitsText(reading)));
@@ -121,6 +170,7 @@
     overall.textContent = overallWords[status.exit_status] || "UNKNOWN";
     overall.className = "overall status s" + status.exit_status;
     document.getElementById("updated").textContent = "updated " + status.time;
+    document.getElementById("problems").textContent = problems(status);
     const parts = document.getElementById("parts");
     const fresh = document.createDocumentFragment();
     for (const part of status.parts) fresh.appendChild(partSection(part, status.unix_seconds));
@@ -131,7 +181,7 @@
   async function refresh() {
     const stale = document.getElementById("stale");
     try {
-      const response = await fetch("status.json", { cache: "no-store" });
+      const response = await fetch("/status.json", { cache: "no-store" });
       if (!response.ok) throw new Error("HTTP " + response.status);
       render(await response.json());
       lastAnswer = new Date();
