@@ -150,6 +150,12 @@ def session_rows(table):
               " MB")
 
 
+def history_rows(table):
+    kib = [run["history_bytes"] / 1024 for run in table.runs.get("HistoryOfTenChassis", []) if "history_bytes" in run]
+    table.add("Status page history, controller and 10 chassis, one hour: memory", "≤ 1024 KiB", kib,
+              ("<=", 1024.0), " KiB")
+
+
 def exporter_rows(table):
     """The exporter scraped over a kept-alive connection (exporter_scrapes.py):
     against node-exporter on the demo system, and at 100 Cypress chassis
@@ -221,6 +227,7 @@ def main():
     table = Table(load_runs(folder), figures)
     device_rows(table)
     session_rows(table)
+    history_rows(table)
     thread_rows(table)
     database_rows(table, figures)
     exporter_rows(table)

@@ -93,6 +93,30 @@ TEST_F(ExporterTest, IndexLinksToTheMetricsAndEveryOtherPathIsNotFound) {
               StartsWith("HTTP/1.1 405 "));
 }
 
+// The status page and its data come from the exporter's own readings: the
+// page holds every part and reading whole (it works without a script), and
+// /status.json is the document of --format json with each reading's history.
+TEST_F(ExporterTest, StatusPageAndItsDocumentShowEveryPartAndReading) {
+  const tHttpReply document = HttpGet(port_, "/status.json");
+  ASSERT_EQ(document.status, 200);
+  EXPECT_EQ(document.contentType, "application/json");
+  const json status = json::parse(document.body);
+  const tHttpReply page = HttpGet(port_, "/");
+  ASSERT_EQ(page.status, 200);
+  ASSERT_FALSE(status.at("parts").empty());
+  for (const json& part : status.at("parts")) {
+    const std::string resource = part.at("resource");
+    EXPECT_THAT(page.body, HasSubstr("data-resource=\"" + resource + "\"")) << resource;
+    for (const json& reading : part.at("readings")) {
+      EXPECT_TRUE(reading.at("history").is_array()) << resource << " " << reading.at("name");
+      EXPECT_THAT(page.body, HasSubstr("data-reading=\"" + reading.at("name").get<std::string>() + "\""))
+          << resource << " " << reading.at("name");
+    }
+  }
+  EXPECT_EQ(status.at("history").at("span_seconds"), 3600);
+  EXPECT_THAT(page.body, HasSubstr("<script>"));
+}
+
 // Each is answered, and the connection closed (HttpExchange reads until the
 // exporter closes it): nothing after the refused request is answered.
 TEST_F(ExporterTest, OversizedAndMalformedRequestsAreRefusedAndTheConnectionClosed) {

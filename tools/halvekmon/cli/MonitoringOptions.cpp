@@ -26,6 +26,10 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
       ->option_text("[ADDRESS]:PORT")
       ->expected(0, 1)
       ->default_str(kDefaultListen);
+  app.add_option("--interval", options.intervalSeconds,
+                 "With --listen: read the parts at least every SECONDS (default 10), also without a scrape, so "
+                 "that the status page at / and its last hour stay current")
+      ->option_text("SECONDS");
   app.add_option("--web.config.file", options.webConfigFile,
                  "With --listen, on Linux: TLS and basic auth from FILE, in the web configuration format of Prometheus "
                  "exporters (read again when it changes and on SIGHUP)")
@@ -51,6 +55,9 @@ std::string MonitoringOptionsProblem(const tOptions& options) {
   if (listening && !ParseListenAddress(options.listen)) {
     return "--listen: expected [ADDRESS]:PORT (for example " + kDefaultListen + " or 127.0.0.1:" +
            std::to_string(kDefaultExporterPort) + "), got '" + options.listen + "'";
+  }
+  if (!(options.intervalSeconds >= 0.1 && options.intervalSeconds <= 86400)) {
+    return "--interval: expected SECONDS from 0.1 to 86400";
   }
   if (!options.webConfigFile.empty()) {
     if (!listening) return "--web.config.file goes with --listen";

@@ -24,6 +24,7 @@ struct tOptions {
 
   // Plugging the monitor into a monitoring system (MonitoringOptions.cpp).
   std::string listen;                       // --listen [ADDRESS]:PORT: serve metrics over HTTP
+  double intervalSeconds = 10;              // --interval SECONDS: --listen reads at least this often
   std::string webConfigFile;                // --web.config.file FILE: TLS and basic auth for --listen
   std::string outputFile;                   // --output FILE: written whole, in one step
   bool check = false;                       // --check: a monitoring plugin's status line and exit status

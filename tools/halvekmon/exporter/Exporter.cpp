@@ -14,6 +14,7 @@
 #include "tools/halvekmon/exporter/ConnectionRoster.h"
 #include "tools/halvekmon/exporter/Routes.h"
 #include "tools/halvekmon/exporter/ScrapeBudget.h"
+#include "tools/halvekmon/exporter/StatusPage.h"
 #include "tools/halvekmon/exporter/TlsConnection.h"
 #include "tools/halvekmon/exporter/WebConfigWatch.h"
 #include "tools/halvekmon/os/HostPlatform.h"
@@ -37,17 +38,6 @@ constexpr std::chrono::seconds kRecheckInterval(1);
 
 constexpr char kMetricsType[] = "text/plain; version=0.0.4; charset=utf-8";
 
-constexpr char kIndexPage[] =
-    "<!DOCTYPE html>\n"
-    "<html>\n"
-    "<head><meta charset=\"utf-8\"><title>halvekmon</title></head>\n"
-    "<body>\n"
-    "<h1>halvekmon</h1>\n"
-    "<p>The health of this PXI system: voltage rails, temperatures, fans, processors and memory.</p>\n"
-    "<p><a href=\"/metrics\">Metrics</a></p>\n"
-    "</body>\n"
-    "</html>\n";
-
 std::optional<std::string> Header(const tRequest& request, const char* name) {
   const auto field = request.find(name);
   if (field == request.end()) return std::nullopt;
@@ -58,9 +48,12 @@ std::optional<std::string> Header(const tRequest& request, const char* name) {
 
 class tExporter::tServer {
  public:
-  tServer(tSharedReading& reading, double timeoutSeconds)
+  tServer(tSharedReading& reading, double timeoutSeconds, double intervalSeconds)
       : reading_(reading),
         timeoutSeconds_(timeoutSeconds),
+        interval_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(intervalSeconds))),
+        lastScrapeBudgetMs_(ScrapeBudget(std::nullopt, timeoutSeconds).count()),
         roster_(kMostConnections),
         routes_(Routes()),
         scrapes_(kScrapeThreads),
@@ -69,7 +62,8 @@ class tExporter::tServer {
         watch_(io_),
         retry_(io_),
         recheck_(io_),
-        reloadSignal_(io_) {}
+        reloadSignal_(io_),
+        passTimer_(io_) {}
 
   ~tServer() { scrapes_.join(); }
 
@@ -83,6 +77,9 @@ class tExporter::tServer {
  private:
   std::vector<tRoute> Routes();
   void ServeMetrics(const tRequest& request, std::chrono::steady_clock::time_point arrived, tReply reply);
+  void ServeStatus(bool page, tReply reply);
+  void ReadAtInterval();
+  void WaitForInterval(std::chrono::steady_clock::duration wait);
 
   void Accept();
   void StartConnection(tcp::socket socket);
@@ -92,6 +89,11 @@ class tExporter::tServer {
 
   tSharedReading& reading_;
   double timeoutSeconds_;
+  std::chrono::steady_clock::duration interval_;
+  // The time the last scrape had for its reading. A reading of the exporter's
+  // own keeps to it, so that a scrape that arrives during that reading and
+  // shares it is still answered within its own time.
+  std::atomic<int64_t> lastScrapeBudgetMs_;
   std::string url_;
   // Declared before the network context, whose pending work (connections)
   // refers to them until it is destroyed.
@@ -106,6 +108,7 @@ class tExporter::tServer {
   asio::steady_timer retry_;
   asio::steady_timer recheck_;
   asio::signal_set reloadSignal_;
+  asio::steady_timer passTimer_;
 };
 
 std::vector<tRoute> tExporter::tServer::Routes() {
@@ -114,14 +117,73 @@ std::vector<tRoute> tExporter::tServer::Routes() {
        [this](const tRequest& request, std::chrono::steady_clock::time_point arrived, tReply reply) {
          ServeMetrics(request, arrived, std::move(reply));
        }},
-      {"/",
-       [](const tRequest&, std::chrono::steady_clock::time_point, tReply reply) {
-         tResponse response(http::status::ok, 11);
-         response.set(http::field::content_type, "text/html; charset=utf-8");
-         response.body() = kIndexPage;
-         reply(std::move(response));
+      {"/", [this](const tRequest&, std::chrono::steady_clock::time_point, tReply reply) {
+         ServeStatus(true, std::move(reply));
+       }},
+      {"/status.json", [this](const tRequest&, std::chrono::steady_clock::time_point, tReply reply) {
+         ServeStatus(false, std::move(reply));
        }},
   };
+}
+
+// The page and its data come from the last reading; only before the first
+// one does a request wait for a reading of its own.
+void tExporter::tServer::ServeStatus(bool page, tReply reply) {
+  asio::post(scrapes_, [this, page, reply = std::move(reply)] {
+    try {
+      std::shared_ptr<const tSnapshot> snapshot = reading_.Latest();
+      if (!snapshot) {
+        const auto now = std::chrono::steady_clock::now();
+        std::string problem;
+        reading_.Scrape(now, now + ScrapeBudget(std::nullopt, timeoutSeconds_), problem);
+        snapshot = reading_.Latest();
+      }
+      if (!snapshot) return reply(PlainResponse(http::status::service_unavailable, "No reading yet.\n"));
+      const nlohmann::ordered_json status = StatusDocument(*snapshot, reading_.History());
+      tResponse response(http::status::ok, 11);
+      response.set(http::field::cache_control, "no-store");
+      if (page) {
+        response.set(http::field::content_type, "text/html; charset=utf-8");
+        response.body() = RenderStatusPage(status);
+      } else {
+        response.set(http::field::content_type, "application/json");
+        response.body() = status.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+      }
+      reply(std::move(response));
+    } catch (const std::exception& error) {
+      std::cerr << "halvekmon: the status page failed: " << error.what() << std::endl;
+    }
+  });
+}
+
+// A reading of its own whenever none was taken for an interval, so that the
+// page and its history stay current between scrapes (or without any). The
+// first comes an interval after the start, so that a scrape at once reads
+// within its own time.
+void tExporter::tServer::ReadAtInterval() {
+  const auto since = std::chrono::steady_clock::now() - reading_.LastReadAt();
+  const bool due = since >= interval_;
+  WaitForInterval(due ? interval_ : interval_ - since);
+  if (due) {
+    asio::post(scrapes_, [this] {
+      const auto now = std::chrono::steady_clock::now();
+      std::string problem;
+      try {
+        if (!reading_.Scrape(now, now + std::chrono::milliseconds(lastScrapeBudgetMs_.load()), problem)) {
+          std::cerr << "halvekmon: a reading failed: " << problem << std::endl;
+        }
+      } catch (const std::exception& error) {
+        std::cerr << "halvekmon: a reading failed: " << error.what() << std::endl;
+      }
+    });
+  }
+}
+
+void tExporter::tServer::WaitForInterval(std::chrono::steady_clock::duration wait) {
+  passTimer_.expires_after(wait);
+  passTimer_.async_wait([this](beast::error_code error) {
+    if (!error) ReadAtInterval();
+  });
 }
 
 // The reading may take until its deadline, which counts from the request's
@@ -129,7 +191,10 @@ std::vector<tRoute> tExporter::tServer::Routes() {
 // network thread again.
 void tExporter::tServer::ServeMetrics(const tRequest& request, std::chrono::steady_clock::time_point arrived,
                                       tReply reply) {
-  const auto deadline = arrived + ScrapeBudget(Header(request, "X-Prometheus-Scrape-Timeout-Seconds"), timeoutSeconds_);
+  const std::chrono::milliseconds budget =
+      ScrapeBudget(Header(request, "X-Prometheus-Scrape-Timeout-Seconds"), timeoutSeconds_);
+  lastScrapeBudgetMs_ = budget.count();
+  const auto deadline = arrived + budget;
   asio::post(scrapes_, [this, arrived, deadline, reply = std::move(reply)] {
     try {
       std::string problem;
@@ -228,6 +293,7 @@ void tExporter::tServer::ReloadOnSignal() {
 
 void tExporter::tServer::Serve(const std::atomic<bool>& interrupted) {
   Accept();
+  WaitForInterval(interval_);
   WatchForInterrupt(interrupted);
   if (webConfig_.Watching()) {
     RecheckWebConfig();
@@ -240,8 +306,8 @@ void tExporter::tServer::Serve(const std::atomic<bool>& interrupted) {
   io_.run();
 }
 
-tExporter::tExporter(tSharedReading& reading, double timeoutSeconds)
-    : server_(std::make_unique<tServer>(reading, timeoutSeconds)) {}
+tExporter::tExporter(tSharedReading& reading, double timeoutSeconds, double intervalSeconds)
+    : server_(std::make_unique<tServer>(reading, timeoutSeconds, intervalSeconds)) {}
 
 tExporter::~tExporter() = default;
 

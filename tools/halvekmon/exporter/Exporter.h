@@ -1,5 +1,6 @@
 // The Prometheus exporter's HTTP server: GET /metrics answers with the text
-// exposition format of a fresh reading, GET / with a page that links to it;
+// exposition format of a fresh reading, GET / with the status page and
+// GET /status.json with its data, both from the last reading;
 // HEAD answers either without the body, any other path gets 404, and a
 // request too large or malformed is refused. A web configuration file adds
 // TLS and basic auth. Floods of idle, slow or busy clients are bounded
@@ -19,7 +20,9 @@ class tExporter {
  public:
   // Each scrape reads within the deadline that Prometheus sends along, and
   // never longer than `timeoutSeconds`.
-  tExporter(tSharedReading& reading, double timeoutSeconds);
+  // Without a scrape, the parts are read every `intervalSeconds`, so that
+  // the status page and its history stay current.
+  tExporter(tSharedReading& reading, double timeoutSeconds, double intervalSeconds);
   ~tExporter();
   tExporter(const tExporter&) = delete;
   tExporter& operator=(const tExporter&) = delete;

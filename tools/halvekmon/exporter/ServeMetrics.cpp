@@ -24,7 +24,7 @@ int ServeMetrics(const tOptions& options) {
   tSharedReading reading(system, gInterrupted);
   int exitStatus = kExitOk;
   {
-    tExporter exporter(reading, options.timeoutSeconds);
+    tExporter exporter(reading, options.timeoutSeconds, options.intervalSeconds);
     std::string reason;
     if (!exporter.UseWebConfig(options.webConfigFile, reason)) {
       std::cerr << "halvekmon: " << reason << "\n";

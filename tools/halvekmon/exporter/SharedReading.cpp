@@ -22,9 +22,27 @@ std::shared_ptr<const std::string> tSharedReading::Read(tClock::time_point deadl
   // A scrape that waited for a thread has only what is left of its time.
   const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started),
                              std::chrono::milliseconds(0));
-  const tSnapshot snapshot = system_.Pass(left, interrupted_);
+  {
+    std::lock_guard<std::mutex> lock(latestMutex_);
+    lastReadAt_ = started;
+  }
+  auto snapshot = std::make_shared<const tSnapshot>(system_.Pass(left, interrupted_));
   const std::chrono::duration<double> took = tClock::now() - started;
-  return std::make_shared<const std::string>(RenderPrometheus(snapshot) + RenderScrapeMetrics(snapshot, took.count()));
+  history_.Add(*snapshot);
+  auto text = std::make_shared<const std::string>(RenderPrometheus(*snapshot) + RenderScrapeMetrics(*snapshot, took.count()));
+  std::lock_guard<std::mutex> lock(latestMutex_);
+  latest_ = std::move(snapshot);
+  return text;
+}
+
+std::shared_ptr<const tSnapshot> tSharedReading::Latest() const {
+  std::lock_guard<std::mutex> lock(latestMutex_);
+  return latest_;
+}
+
+tSharedReading::tClock::time_point tSharedReading::LastReadAt() const {
+  std::lock_guard<std::mutex> lock(latestMutex_);
+  return lastReadAt_;
 }
 
 }  // namespace halvekmon

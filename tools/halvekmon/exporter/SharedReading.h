@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include <mutex>
+
+#include "tools/halvekmon/exporter/ReadingHistory.h"
 #include "tools/halvekmon/exporter/ScrapeTurns.h"
 #include "tools/halvekmon/reading/LiveSystem.h"
 
@@ -27,6 +30,14 @@ class tSharedReading {
   std::shared_ptr<const std::string> Scrape(tClock::time_point arrived, tClock::time_point deadline,
                                             std::string& problem);
 
+  // The snapshot of the last reading, or null before the first; the status
+  // page shows it, so that a page view never reads the buses itself.
+  std::shared_ptr<const tSnapshot> Latest() const;
+  // When the last reading began, or the clock's zero before the first.
+  tClock::time_point LastReadAt() const;
+  // Every reading's last hour, from the readings taken so far.
+  const tReadingHistory& History() const { return history_; }
+
   // True when no part's thread is inside the library.
   bool AllIdle() const { return system_.AllIdle(); }
 
@@ -36,6 +47,10 @@ class tSharedReading {
   tLiveSystem& system_;
   const std::atomic<bool>& interrupted_;
   tScrapeTurns turns_;
+  tReadingHistory history_;
+  mutable std::mutex latestMutex_;
+  std::shared_ptr<const tSnapshot> latest_;
+  tClock::time_point lastReadAt_{};
 };
 
 }  // namespace halvekmon
