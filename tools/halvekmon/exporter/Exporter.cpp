@@ -94,6 +94,7 @@ class tExporter::tServer {
   // own keeps to it, so that a scrape that arrives during that reading and
   // shares it is still answered within its own time.
   std::atomic<int64_t> lastScrapeBudgetMs_;
+  tStatusTexts statusTexts_;
   std::string url_;
   // Declared before the network context, whose pending work (connections)
   // refers to them until it is destroyed.
@@ -139,16 +140,11 @@ void tExporter::tServer::ServeStatus(bool page, tReply reply) {
         snapshot = reading_.Latest();
       }
       if (!snapshot) return reply(PlainResponse(http::status::service_unavailable, "No reading yet.\n"));
-      const nlohmann::ordered_json status = StatusDocument(*snapshot, reading_.History());
+      const tStatusTexts::tTexts texts = statusTexts_.For(snapshot, reading_.History());
       tResponse response(http::status::ok, 11);
       response.set(http::field::cache_control, "no-store");
-      if (page) {
-        response.set(http::field::content_type, "text/html; charset=utf-8");
-        response.body() = RenderStatusPage(status);
-      } else {
-        response.set(http::field::content_type, "application/json");
-        response.body() = status.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-      }
+      response.set(http::field::content_type, page ? "text/html; charset=utf-8" : "application/json");
+      response.body() = page ? *texts.page : *texts.document;
       reply(std::move(response));
     } catch (const std::exception& error) {
       std::cerr << "halvekmon: the status page failed: " << error.what() << std::endl;

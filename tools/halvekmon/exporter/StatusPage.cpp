@@ -270,4 +270,17 @@ std::string RenderStatusPage(const nlohmann::ordered_json& status) {
   return page + "</script></body></html>\n";
 }
 
+tStatusTexts::tTexts tStatusTexts::For(const std::shared_ptr<const tSnapshot>& snapshot,
+                                       const tReadingHistory& history) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (snapshot != writtenFor_) {
+    const tJson status = StatusDocument(*snapshot, history);
+    texts_.page = std::make_shared<const std::string>(RenderStatusPage(status));
+    texts_.document =
+        std::make_shared<const std::string>(status.dump(-1, ' ', false, tJson::error_handler_t::replace) + "\n");
+    writtenFor_ = snapshot;
+  }
+  return texts_;
+}
+
 }  // namespace halvekmon

@@ -4,6 +4,8 @@
 // JavaScript; its script then refreshes it from /status.json.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -19,5 +21,23 @@ nlohmann::ordered_json StatusDocument(const tSnapshot& snapshot, const tReadingH
 
 // The page, written from the same document that /status.json serves.
 std::string RenderStatusPage(const nlohmann::ordered_json& status);
+
+// The page and the document of one reading, written once however many
+// clients ask for them before the next reading, so that a crowd of page
+// views costs no more than one.
+class tStatusTexts {
+ public:
+  struct tTexts {
+    std::shared_ptr<const std::string> page;
+    std::shared_ptr<const std::string> document;
+  };
+
+  tTexts For(const std::shared_ptr<const tSnapshot>& snapshot, const tReadingHistory& history);
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const tSnapshot> writtenFor_;
+  tTexts texts_;
+};
 
 }  // namespace halvekmon
