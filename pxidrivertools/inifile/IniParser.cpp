@@ -1158,8 +1158,11 @@ void ResolveEscapes(const char* raw, size_t length, char* out) {
 // Every value is resolved once, here, so that reading one writes nothing. A
 // value without a backslash is its own resolution; one with a backslash is
 // never a valid number, so its text as read is not kept. At most
-// escapedKeys keys have such a value: the walk ends after as many.
-void ResolveValues(tIniParser* parser, size_t escapedKeys) {
+// escapedKeys keys have such a value: the walk ends after as many. False
+// when out of memory: the parse then fails, and the values left unresolved
+// read as out of memory.
+bool ResolveValues(tIniParser* parser, size_t escapedKeys) {
+  bool resolvedAll = true;
   for (size_t k = 0; k < parser->keyCount && escapedKeys > 0; ++k) {
     tIniKey& key = parser->keys[k];
     if ((key.flags & kKeyHasBackslash) == 0 || (key.flags & kKeyJoined) != 0) continue;
@@ -1167,8 +1170,10 @@ void ResolveValues(tIniParser* parser, size_t escapedKeys) {
     const size_t length = std::strlen(key.value);
     char* resolved = ArenaAllocate(parser, length + 1);
     if (resolved != nullptr) ResolveEscapes(key.value, length, resolved);
+    resolvedAll = resolvedAll && resolved != nullptr;
     key.value = resolved;
   }
+  return resolvedAll;
 }
 
 // Where the lines start: after a UTF-8 byte-order mark; -3 for a UTF-16 or
@@ -1203,7 +1208,7 @@ int32_t ParseOwnText(tIniParser* parser, size_t length, const tMarkTables* table
     const int32_t joined = JoinContinuations(parser);
     if (result >= 0) result = joined;
   }
-  ResolveValues(parser, read.escapedKeys);
+  if (!ResolveValues(parser, read.escapedKeys) && result >= 0) result = kIniErrorOutOfMemory;
   return result < 0 ? result : 0;
 }
 
