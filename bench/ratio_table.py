@@ -119,6 +119,8 @@ def thread_rows(table):
 
 
 def database_rows(table, figures):
+    table.ratio("INI parse of a 1.6 KB description vs inih (speed)", "≥ 1.5×",
+                "ParseDescriptionWithInih", "ParseDescription", (">=", 1.5))
     table.ratio("INI parse of a 1 MB description-like file vs inih (throughput)", "≥ 1.5×",
                 "ParseWithLibraryParser", "ParseWithInih", (">=", 1.5), what="MB")
     table.ratio("First open that scans 2,000 descriptions (1–3 KB) vs open/read/close of the same files", "≤ 2×",
