@@ -20,8 +20,6 @@ namespace {
 
 // Most descriptions fit in one read of this size.
 constexpr size_t kFirstRead = 4096;
-// A text's buffer is given back the room it has beyond this much.
-constexpr size_t kMostSpareRoom = 1024;
 
 // Where the lines start: after a UTF-8 byte-order mark. UTF-16 and UTF-32
 // texts are refused.
@@ -47,13 +45,6 @@ void ResolveAllEscapes(tIniParser& parser) {
   });
 }
 
-// Records the parse keeps past what it made gives back room the estimate
-// left over by much.
-template <typename tRecord>
-void GiveBackSpareRoom(std::vector<tRecord>& records) {
-  if (records.capacity() > 2 * records.size() + 16) records.shrink_to_fit();
-}
-
 // Parses the parser's text, whose last byte is a terminator (an empty text:
 // nothing was read). Running out of memory ends the parse with what was read
 // so far, every value of it readable.
@@ -73,8 +64,6 @@ int32_t ParseOwnText(tIniParser& parser) {
   }
   if (!JoinContinuedValues(parser)) result = kIniErrorOutOfMemory;
   ResolveAllEscapes(parser);
-  GiveBackSpareRoom(parser.sections);
-  GiveBackSpareRoom(parser.keys);
   return result;
 }
 
@@ -90,17 +79,14 @@ size_t GrownRoom(nQXKAVO000::tOsFile file, size_t room) {
   return grown;
 }
 
-// Reads the file from its position to its end into the parser's text and
-// terminates it: room bytes are asked for first, one of them kept for the
-// terminator, and a read that fills what it asked for reads on into more
-// room. A read that returns less has met the file's end. What was read
-// before a read error or before memory ran out is kept.
-int32_t ReadWholeFile(tIniParser& parser, nQXKAVO000::tOsFile file, size_t room) {
-  std::vector<char>& text = parser.text;
-  size_t used = 0;
+// Reads on from the file into text, which holds used bytes already and has
+// room for more (its size), to the file's end, and terminates it. One byte
+// of the room is kept for the terminator; a read that fills what it asked
+// for reads on into more room, and one that returns less has met the end.
+// What was read before a read error or before memory ran out is kept.
+int32_t ReadRest(nQXKAVO000::tOsFile file, std::vector<char>& text, size_t used) {
   int32_t result = 0;
   try {
-    text.resize(room);
     for (;;) {
       const size_t wanted = text.size() - 1 - used;
       const int64_t got = nQXKAVO000::OsReadFile(file, text.data() + used, wanted);
@@ -114,18 +100,38 @@ int32_t ReadWholeFile(tIniParser& parser, nQXKAVO000::tOsFile file, size_t room)
     }
   } catch (const std::bad_alloc&) {
     result = kIniErrorOutOfMemory;
-    if (text.empty()) return result;  // not even the first room
   }
   text[used] = '\0';
   text.resize(used + 1);
-  if (text.capacity() - text.size() > kMostSpareRoom) text.shrink_to_fit();
   return result;
 }
 
-// Reads and parses a file just opened (or the open's failure), and closes it.
-int32_t ParseOpenedFile(tIniParser& parser, nQXKAVO000::tOsFile file, bool outOfMemory, size_t room) {
+// Reads a file just opened whole into the parser's text. Most descriptions
+// fit in a first read onto the stack, after which the text takes just the
+// room it needs; a larger file reads on.
+int32_t ReadWholeFile(tIniParser& parser, nQXKAVO000::tOsFile file) {
+  char first[kFirstRead];
+  const int64_t got = nQXKAVO000::OsReadFile(file, first, sizeof first);
+  const size_t used = got < 0 ? 0 : static_cast<size_t>(got);
+  try {
+    parser.text.reserve(used + 1);
+    parser.text.assign(first, first + used);
+    if (used < sizeof first) {
+      parser.text.push_back('\0');
+      return got < 0 ? kIniErrorRead : 0;
+    }
+    parser.text.resize(GrownRoom(file, used + 1));
+  } catch (const std::bad_alloc&) {
+    parser.text.clear();
+    return kIniErrorOutOfMemory;
+  }
+  return ReadRest(file, parser.text, used);
+}
+
+// Reads and parses a file just opened (or the open's failure).
+int32_t ParseOpenedFile(tIniParser& parser, nQXKAVO000::tOsFile file, bool outOfMemory) {
   if (file == nQXKAVO000::kNoFile) return outOfMemory ? kIniErrorOutOfMemory : kIniErrorOpen;
-  const int32_t read = ReadWholeFile(parser, file, room);
+  const int32_t read = ReadWholeFile(parser, file);
   const int32_t parsed = ParseOwnText(parser);
   return read < 0 ? read : parsed;
 }
@@ -153,7 +159,7 @@ int32_t ParseIniFile(tIniParser* parser, const wchar_t* path) {
   ClearTable(*parser);
   bool outOfMemory = false;
   const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileForReading(path, &outOfMemory);
-  const int32_t result = ParseOpenedFile(*parser, file, outOfMemory, kFirstRead + 1);
+  const int32_t result = ParseOpenedFile(*parser, file, outOfMemory);
   nQXKAVO000::OsCloseFile(file);
   return result;
 }
@@ -163,7 +169,7 @@ int32_t ParseIniFileUtf8(tIniParser* parser, const char* path, nQXKAVO000::tOsFo
   ClearTable(*parser);
   bool outOfMemory = false;
   const nQXKAVO000::tOsFile file = nQXKAVO000::OsOpenFileInFolder(folder, path, nameOffset, &outOfMemory);
-  const int32_t result = ParseOpenedFile(*parser, file, outOfMemory, kFirstRead + 1);
+  const int32_t result = ParseOpenedFile(*parser, file, outOfMemory);
   nQXKAVO000::OsCloseFile(file);
   return result;
 }
@@ -174,7 +180,14 @@ int32_t ParseIniOpenFile(tIniParser* parser, nQXKAVO000::tOsFile file, uint64_t 
   if (sizeWhenOpened > SIZE_MAX / 2 - 2) return kIniErrorOutOfMemory;
   // While the size holds, one read takes it all, and the byte more it asks
   // for tells that the file grew.
-  return ParseOpenedFile(*parser, file, false, static_cast<size_t>(sizeWhenOpened) + 2);
+  try {
+    parser->text.resize(static_cast<size_t>(sizeWhenOpened) + 2);
+  } catch (const std::bad_alloc&) {
+    return kIniErrorOutOfMemory;
+  }
+  const int32_t read = ReadRest(file, parser->text, 0);
+  const int32_t parsed = ParseOwnText(*parser);
+  return read < 0 ? read : parsed;
 }
 
 int32_t ParseIniText(tIniParser* parser, const char* text, size_t length) {

@@ -79,7 +79,8 @@ void ReadLine(tIniParser& parser, uint32_t& receiving, char* begin, char* end) {
 void ReadLines(tIniParser& parser, char* begin, char* end) {
   uint32_t receiving = kNoRecord;  // the section of the last header, none before the first
   for (char* line = begin;;) {
-    char* const lineEnd = line + std::strcspn(line, "\r\n");
+    char* lineEnd = line;
+    while (*lineEnd != '\r' && *lineEnd != '\n' && *lineEnd != '\0') ++lineEnd;
     ReadLine(parser, receiving, line, lineEnd);
     if (lineEnd >= end) return;
     line = lineEnd + 1;

@@ -33,15 +33,15 @@ bool SameName(const char* a, const char* b, uint32_t caseSensitive) {
   return *a == '\0' && *b == '\0';
 }
 
-// FNV-1a over the name's bytes, letters in upper case unless names are
-// byte-exact. Names that SameName finds equal hash alike when the blanks
+// The times-33 hash of the name's bytes; without case sensitivity each
+// byte has bit 5 cleared first, which makes every ASCII letter upper case
+// (it pairs a few other bytes too, which costs no more than a rare needless
+// comparison). Names that SameName finds equal hash alike when the blanks
 // around them are left out first, as a name cut from the text has none.
 uint32_t NameHash(const char* name, size_t length, uint32_t caseSensitive) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = caseSensitive != 0 ? name[i] : UpperAscii(name[i]);
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
+  const unsigned fold = caseSensitive != 0 ? 0xFFu : 0xDFu;
+  uint32_t hash = static_cast<uint32_t>(length);
+  for (size_t i = 0; i < length; ++i) hash = hash * 33 + (static_cast<unsigned char>(name[i]) & fold);
   return hash;
 }
 
@@ -107,26 +107,51 @@ void CheckRoomForRecord(size_t count) {
   if (count >= kMostRecords) throw std::bad_alloc();
 }
 
-// Files every section and every key that is in a section again, after keys
-// were joined: the joined keys under their new names, none of the keys
-// joined into them, and of two keys of one name in a section the first. The
-// index keeps its size, which held more records before.
-void RebuildIndex(tIniParser& parser) {
-  std::fill(parser.slots.begin(), parser.slots.end(), tIndexSlot{0, kEmptySlot});
-  parser.slotsUsed = 0;
-  for (size_t s = 0; s < parser.sections.size(); ++s) {
-    PlaceSlot(parser.slots, tIndexSlot{SlotHash(parser.sections[s].nameHash, 0), static_cast<uint32_t>(s + 1)});
-    ++parser.slotsUsed;
-  }
-  for (const tIniSection& section : parser.sections) {
-    for (uint32_t k = section.firstKey; k != kNoRecord; k = parser.keys[k].next) {
-      const tIniKey& key = parser.keys[k];
-      const uint32_t hash = SlotHash(key.nameHash, key.section + 1);
-      tIndexSlot& slot = parser.slots[FindSlot(parser, hash, key.section + 1, key.name)];
-      if (slot.record != kEmptySlot) continue;
-      slot = tIndexSlot{hash, kKeyRecord | (k + 1)};
-      ++parser.slotsUsed;
+// Takes the record in slot gap out of the index. A record further along the
+// same run of taken slots moves up into the gap when its probe starts at or
+// before the gap, so that every probe still reaches what it looks for, with
+// no marker left for the removed record.
+void RemoveSlot(std::vector<tIndexSlot>& slots, size_t gap) {
+  const size_t mask = slots.size() - 1;
+  for (size_t i = (gap + 1) & mask; slots[i].record != kEmptySlot; i = (i + 1) & mask) {
+    const size_t home = slots[i].hash & mask;
+    if (((i - home) & mask) >= ((i - gap) & mask)) {
+      slots[gap] = slots[i];
+      gap = i;
     }
+  }
+  slots[gap] = tIndexSlot{0, kEmptySlot};
+}
+
+uint32_t KeyRecord(uint32_t position) { return kKeyRecord | (position + 1); }
+
+// Takes a key out of the index.
+void RemoveKeyFromIndex(tIniParser& parser, uint32_t position) {
+  const tIniKey& key = parser.keys[position];
+  const size_t mask = parser.slots.size() - 1;
+  const uint32_t hash = SlotHash(LookupHash(key.name, parser.caseSensitive), key.section + 1);
+  for (size_t i = hash & mask; parser.slots[i].record != kEmptySlot; i = (i + 1) & mask) {
+    if (parser.slots[i].record == KeyRecord(position)) {
+      RemoveSlot(parser.slots, i);
+      --parser.slotsUsed;
+      return;
+    }
+  }
+}
+
+// Files a joined key under its new name. Where its section has a key of
+// that name already, the one first in the section's order stays found: keys
+// of a section lie in the key array in that order. Needs no room: the run's
+// keys have just left the index.
+void FileJoinedKey(tIniParser& parser, uint32_t position) {
+  const tIniKey& key = parser.keys[position];
+  const uint32_t hash = SlotHash(LookupHash(key.name, parser.caseSensitive), key.section + 1);
+  tIndexSlot& slot = parser.slots[FindSlot(parser, hash, key.section + 1, key.name)];
+  if (slot.record == kEmptySlot) {
+    slot = tIndexSlot{hash, KeyRecord(position)};
+    ++parser.slotsUsed;
+  } else if ((slot.record & ~kKeyRecord) - 1 > position) {
+    slot.record = KeyRecord(position);
   }
 }
 
@@ -148,38 +173,42 @@ int32_t LineNumberOf(const char* name, size_t length) {
 
 bool ContinuesRun(const tIniKey& key) { return key.lineNumber >= 0 && key.lineNumber != 1; }
 
-// Joins the run that starts at the key first (numbered 1) and goes on over
-// the keys right after it that are numbered other than 1: one key at the
-// first's place, named without its " Line1", holding the run's values joined
-// in order. The key after the run, or kNoRecord.
-uint32_t JoinRun(tIniParser& parser, uint32_t first) {
+// The key after the run that starts at the key first (numbered 1) and goes
+// on over the keys right after it that are numbered other than 1, or
+// kNoRecord; *bytes: the length of the run's values joined.
+uint32_t RunEnd(const tIniParser& parser, uint32_t first, size_t* bytes) {
+  *bytes = std::strlen(parser.keys[first].value);
+  uint32_t after = parser.keys[first].next;
+  for (; after != kNoRecord && ContinuesRun(parser.keys[after]); after = parser.keys[after].next) {
+    *bytes += std::strlen(parser.keys[after].value);
+  }
+  return after;
+}
+
+// Makes the run that starts at the key first one key at the first's place,
+// named without its " Line1", holding the run's values joined in order (in
+// parser.joinedText, which has the room).
+void JoinRun(tIniParser& parser, uint32_t first) {
   std::vector<tIniKey>& keys = parser.keys;
-  uint32_t after = keys[first].next;
-  size_t total = std::strlen(keys[first].value);
-  for (; after != kNoRecord && ContinuesRun(keys[after]); after = keys[after].next) {
-    total += std::strlen(keys[after].value);
-  }
+  size_t bytes = 0;
+  const uint32_t after = RunEnd(parser, first, &bytes);
   if (keys[first].next != after) {
-    std::unique_ptr<char[]> joined(new char[total + 1]);
-    char* end = joined.get();
+    char* const joined = parser.joinedText.data() + parser.joinedText.size();
     for (uint32_t k = first; k != after; k = keys[k].next) {
-      const size_t length = std::strlen(keys[k].value);
-      std::memcpy(end, keys[k].value, length);
-      end += length;
-      if (k != first) keys[first].hasBackslash = keys[first].hasBackslash || keys[k].hasBackslash;
+      parser.joinedText.insert(parser.joinedText.end(), keys[k].value, keys[k].value + std::strlen(keys[k].value));
+      keys[first].hasBackslash = keys[first].hasBackslash || keys[k].hasBackslash;
     }
-    *end = '\0';
-    parser.joinedValues.push_back(std::move(joined));  // the last step that may fail
-    keys[first].value = parser.joinedValues.back().get();
+    parser.joinedText.push_back('\0');
+    keys[first].value = joined;
   }
+  for (uint32_t k = first; k != after; k = keys[k].next) RemoveKeyFromIndex(parser, k);
   tIniKey& key = keys[first];
   key.next = after;
   if (after == kNoRecord) parser.sections[key.section].lastKey = first;
   const size_t baseLength = static_cast<size_t>(std::strstr(key.name, kContinuationMarker) - key.name);
-  key.name[baseLength] = '\0';
-  key.nameHash = LookupHash(key.name, parser.caseSensitive);  // the base may end in blanks: "Desc  Line1"
-  key.lineNumber = -1;  // the base has no " Line"
-  return after;
+  key.name[baseLength] = '\0';  // the base may end in blanks: "Desc  Line1"
+  key.lineNumber = -1;           // the base has no " Line"
+  FileJoinedKey(parser, first);
 }
 
 }  // namespace
@@ -191,8 +220,8 @@ void ClearTable(tIniParser& parser) {
 }
 
 void ReserveTable(tIniParser& parser, size_t textLength) {
-  const size_t sections = textLength / 64 + 4;
-  const size_t keys = textLength / 20 + 8;
+  const size_t sections = textLength / 96 + 4;
+  const size_t keys = textLength / 16 + 8;
   parser.sections.reserve(sections);
   parser.keys.reserve(keys);
   size_t slots = kFewestSlots;
@@ -202,21 +231,19 @@ void ReserveTable(tIniParser& parser, size_t textLength) {
 }
 
 uint32_t OpenSection(tIniParser& parser, char* name, size_t length) {
-  const uint32_t nameHash = NameHash(name, length, parser.caseSensitive);
-  const uint32_t hash = SlotHash(nameHash, 0);
+  const uint32_t hash = SlotHash(NameHash(name, length, parser.caseSensitive), 0);
   MakeRoomForOne(parser);
   tIndexSlot& slot = parser.slots[FindSlot(parser, hash, 0, name)];
   if (slot.record != kEmptySlot) return slot.record - 1;
   CheckRoomForRecord(parser.sections.size());
-  parser.sections.push_back(tIniSection{name, nameHash, kNoRecord, kNoRecord});
+  parser.sections.push_back(tIniSection{name, kNoRecord, kNoRecord});
   slot = tIndexSlot{hash, static_cast<uint32_t>(parser.sections.size())};
   ++parser.slotsUsed;
   return static_cast<uint32_t>(parser.sections.size() - 1);
 }
 
 void AddKey(tIniParser& parser, uint32_t section, char* name, size_t nameLength, char* value, bool hasBackslash) {
-  const uint32_t nameHash = NameHash(name, nameLength, parser.caseSensitive);
-  const uint32_t hash = SlotHash(nameHash, section + 1);
+  const uint32_t hash = SlotHash(NameHash(name, nameLength, parser.caseSensitive), section + 1);
   MakeRoomForOne(parser);
   tIndexSlot& slot = parser.slots[FindSlot(parser, hash, section + 1, name)];
   if (slot.record != kEmptySlot) {
@@ -228,7 +255,7 @@ void AddKey(tIniParser& parser, uint32_t section, char* name, size_t nameLength,
   CheckRoomForRecord(parser.keys.size());
   const auto position = static_cast<uint32_t>(parser.keys.size());
   const int32_t lineNumber = LineNumberOf(name, nameLength);
-  parser.keys.push_back(tIniKey{name, value, nameHash, section, kNoRecord, lineNumber, hasBackslash});
+  parser.keys.push_back(tIniKey{name, value, section, kNoRecord, lineNumber, hasBackslash});
   tIniSection& owner = parser.sections[section];
   if (owner.lastKey == kNoRecord) {
     owner.firstKey = position;
@@ -236,31 +263,33 @@ void AddKey(tIniParser& parser, uint32_t section, char* name, size_t nameLength,
     parser.keys[owner.lastKey].next = position;
   }
   owner.lastKey = position;
-  slot = tIndexSlot{hash, kKeyRecord | (position + 1)};
+  slot = tIndexSlot{hash, KeyRecord(position)};
   ++parser.slotsUsed;
   parser.holdsContinuedKeys = parser.holdsContinuedKeys || lineNumber >= 0;
 }
 
 bool JoinContinuedValues(tIniParser& parser) {
   if (!parser.holdsContinuedKeys) return true;
-  bool complete = true;
-  bool joined = false;
-  try {
-    for (const tIniSection& section : parser.sections) {
-      for (uint32_t k = section.firstKey; k != kNoRecord;) {
-        if (parser.keys[k].lineNumber != 1) {
-          k = parser.keys[k].next;
-          continue;
-        }
-        k = JoinRun(parser, k);
-        joined = true;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    complete = false;
+  // A run starts at each key numbered 1, and no run holds another such key:
+  // the runs are found in the key array, which holds every section's keys
+  // in the section's order. The joined values' room is taken first, so that
+  // the text they are written to never moves.
+  size_t room = 0;
+  for (size_t k = 0; k < parser.keys.size(); ++k) {
+    if (parser.keys[k].lineNumber != 1) continue;
+    size_t bytes = 0;
+    RunEnd(parser, static_cast<uint32_t>(k), &bytes);
+    room += bytes + 1;
   }
-  if (joined) RebuildIndex(parser);
-  return complete;
+  try {
+    parser.joinedText.reserve(room);
+  } catch (const std::bad_alloc&) {
+    return false;  // every run as it was read
+  }
+  for (size_t k = 0; k < parser.keys.size(); ++k) {
+    if (parser.keys[k].lineNumber == 1) JoinRun(parser, static_cast<uint32_t>(k));
+  }
+  return true;
 }
 
 const tIniKey* FindKey(const tIniParser& parser, const char* sectionName, const char* keyName) {

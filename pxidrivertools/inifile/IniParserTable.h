@@ -4,12 +4,11 @@
 //
 // The parser keeps the text it parsed and cuts the names and values out of
 // it in place, by writing a terminator after each; a record points into the
-// text. A value made by joining continued keys lives in a buffer of its own.
+// text. A value made by joining continued keys lives in a text of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "pxidrivertools/inifile/IniParser.h"
@@ -22,7 +21,6 @@ constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
 struct tIniKey {
   char* name;         // trimmed and terminated
   char* value;        // trimmed, unquoted and terminated; once parsed, with its escapes resolved
-  uint32_t nameHash;  // NameHash of the name
   uint32_t section;   // the position of the key's section
   uint32_t next;      // the position of the section's next key, kNoRecord after its last
   int32_t lineNumber; // the n of a name "<base> Line<n>" that may continue a value, else -1
@@ -31,7 +29,6 @@ struct tIniKey {
 
 struct tIniSection {
   char* name;
-  uint32_t nameHash;
   uint32_t firstKey;  // kNoRecord while the section has no key
   uint32_t lastKey;
 };
@@ -56,15 +53,16 @@ struct tIniParser {
   // power of two, or 0 before the first parse.
   std::vector<tIndexSlot> slots;
   size_t slotsUsed = 0;
-  std::vector<std::unique_ptr<char[]>> joinedValues;
+  std::vector<char> joinedText;  // the values joined from continued keys, each terminated
   bool holdsContinuedKeys = false;  // some key's lineNumber is not -1
 };
 
 // Forgets the last parse, keeping the name mode.
 void ClearTable(tIniParser& parser);
 
-// Room for the records a text of this length usually holds, so that the
-// arrays seldom grow while it is read.
+// Room for the records a description of this length holds (a section for
+// about every 96 bytes, a key for every 16), so that the arrays seldom grow
+// while it is read.
 void ReserveTable(tIniParser& parser, size_t textLength);
 
 // The section of a header's name (cut from the text: terminated, no blanks
@@ -78,7 +76,7 @@ uint32_t OpenSection(tIniParser& parser, char* name, size_t length);
 void AddKey(tIniParser& parser, uint32_t section, char* name, size_t nameLength, char* value, bool hasBackslash);
 
 // Joins each run of continued keys into one key; false when out of memory,
-// which leaves the runs not joined yet as they were read.
+// which leaves every run as it was read.
 bool JoinContinuedValues(tIniParser& parser);
 
 // The key of that section and name (names compared by the parser's mode), or
