@@ -204,7 +204,6 @@ void JoinRun(tIniParser& parser, uint32_t first) {
   for (uint32_t k = first; k != after; k = keys[k].next) RemoveKeyFromIndex(parser, k);
   tIniKey& key = keys[first];
   key.next = after;
-  if (after == kNoRecord) parser.sections[key.section].lastKey = first;
   const size_t baseLength = static_cast<size_t>(std::strstr(key.name, kContinuationMarker) - key.name);
   key.name[baseLength] = '\0';  // the base may end in blanks: "Desc  Line1"
   key.lineNumber = -1;           // the base has no " Line"

@@ -209,6 +209,8 @@ TEST_F(IniParserTest, ContinuationKeysJoinRunsStartingAtLineOne) {
                   "Bare Line=qr\r\n"
                   "Big Line1=s\r\n"
                   "Big Line99999999999=t\r\n"
+                  "Past Line1=w\r\n"
+                  "Past Line2147483648=x\r\n"
                   "Max Line1=u\r\n"
                   "Max Line2147483647=v\r\n"),
             0);
@@ -224,7 +226,28 @@ TEST_F(IniParserTest, ContinuationKeysJoinRunsStartingAtLineOne) {
   EXPECT_EQ(Value("S", "Bare Line"), "qr");
   EXPECT_EQ(Value("S", "Big"), "s");  // a number beyond 32 bits is no continuation
   EXPECT_EQ(Value("S", "Big Line99999999999"), "t");
+  EXPECT_EQ(Value("S", "Past"), "w");
+  EXPECT_EQ(Value("S", "Past Line2147483648"), "x");
   EXPECT_EQ(Value("S", "Max"), "uv");
+}
+
+// Thousands of runs joined in one section, between plain keys: each joined
+// key and each plain key is found afterwards, and no continued key by its
+// own name, however the index had filed them.
+TEST_F(IniParserTest, JoiningManyRunsKeepsEveryOtherKeyFound) {
+  std::string text = "[S]\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "k" + n + "=" + n + "\nd" + n + " Line1=a" + n + "\nd" + n + " Line2=b\n";
+  }
+  ASSERT_EQ(Parse(text), 0);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(Value("S", ("k" + n).c_str()), n);
+    EXPECT_EQ(Value("S", ("d" + n).c_str()), "a" + n + "b");
+    EXPECT_FALSE(Has("S", ("d" + n + " Line1").c_str()));
+    EXPECT_FALSE(Has("S", ("d" + n + " Line2").c_str()));
+  }
 }
 
 TEST_F(IniParserTest, DuplicateKeyKeepsTheFirstPlaceAndDuplicateSectionsMerge) {
