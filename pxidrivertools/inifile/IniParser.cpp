@@ -39,10 +39,14 @@ int32_t TextStart(const std::vector<char>& text, size_t* start) {
   return 0;
 }
 
+// Every key in a section, in order; the keys joined into another are in
+// none.
 void ResolveAllEscapes(tIniParser& parser) {
-  ForEachKey(parser, [](tIniKey& key) {
-    if (key.hasBackslash) ResolveEscapesInPlace(key.value);
-  });
+  for (const tIniSection& section : parser.sections) {
+    for (uint32_t k = section.firstKey; k != kNoRecord; k = parser.keys[k].next) {
+      if (parser.keys[k].hasBackslash) ResolveEscapesInPlace(parser.keys[k].value);
+    }
+  }
 }
 
 // Parses the parser's text, whose last byte is a terminator (an empty text:

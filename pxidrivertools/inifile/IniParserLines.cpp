@@ -72,10 +72,10 @@ void ReadLine(tIniParser& parser, uint32_t& receiving, char* begin, char* end) {
 
 }  // namespace
 
-// A line ends at CR, LF or a NUL byte, or at the end of the text. Every one
-// of them simply ends a line: the empty line between the two bytes of a CR
-// LF pair, like any empty line, adds nothing. strcspn stops at CR, LF and at
-// any NUL, and the text's terminator is a NUL, so it never passes the end.
+// A line ends at CR, LF or a NUL byte, or at the end of the text, where the
+// text's terminator (a NUL) lies. Every one of them simply ends a line: the
+// empty line between the two bytes of a CR LF pair, like any empty line,
+// adds nothing.
 void ReadLines(tIniParser& parser, char* begin, char* end) {
   uint32_t receiving = kNoRecord;  // the section of the last header, none before the first
   for (char* line = begin;;) {

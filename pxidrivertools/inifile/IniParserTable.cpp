@@ -77,7 +77,7 @@ bool IsRecordOf(const tIniParser& parser, uint32_t record, uint32_t owner, const
 
 // The slot that holds the record of this owner and name, or else the empty
 // slot where it would go. The index is never full.
-size_t FindSlot(const tIniParser& parser, uint32_t hash, uint32_t owner, const char* name) {
+inline size_t FindSlot(const tIniParser& parser, uint32_t hash, uint32_t owner, const char* name) {
   const size_t mask = parser.slots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const tIndexSlot& slot = parser.slots[i];
@@ -213,9 +213,13 @@ void JoinRun(tIniParser& parser, uint32_t first) {
 }  // namespace
 
 void ClearTable(tIniParser& parser) {
-  const uint32_t caseSensitive = parser.caseSensitive;
-  parser = tIniParser();
-  parser.caseSensitive = caseSensitive;
+  parser.text.clear();
+  parser.sections.clear();
+  parser.keys.clear();
+  parser.slots.clear();
+  parser.slotsUsed = 0;
+  parser.joinedText.clear();
+  parser.holdsContinuedKeys = false;
 }
 
 void ReserveTable(tIniParser& parser, size_t textLength) {

@@ -57,7 +57,8 @@ struct tIniParser {
   bool holdsContinuedKeys = false;  // some key's lineNumber is not -1
 };
 
-// Forgets the last parse, keeping the name mode.
+// Forgets the last parse, keeping the name mode and the arrays' room for
+// the next one.
 void ClearTable(tIniParser& parser);
 
 // Room for the records a description of this length holds (a section for
@@ -82,14 +83,6 @@ bool JoinContinuedValues(tIniParser& parser);
 // The key of that section and name (names compared by the parser's mode), or
 // null. Writes nothing, so any number of threads may look up at once.
 const tIniKey* FindKey(const tIniParser& parser, const char* section, const char* key);
-
-// Calls visit with each key that is in a section, in order.
-template <typename tVisit>
-void ForEachKey(tIniParser& parser, tVisit visit) {
-  for (const tIniSection& section : parser.sections) {
-    for (uint32_t k = section.firstKey; k != kNoRecord; k = parser.keys[k].next) visit(parser.keys[k]);
-  }
-}
 
 }  // namespace nQxPxiDriverTools_1_0
 }  // namespace nQXHALVEK100
