@@ -30,7 +30,7 @@ struct tIniKey {
 struct tIniSection {
   char* name;
   uint32_t firstKey;  // kNoRecord while the section has no key
-  uint32_t lastKey;   // where the lines read add a key (the keys are joined later)
+  uint32_t lastKey;   // the key that a new key of the section follows; joining runs later leaves it behind
 };
 
 // One entry of the index: the hash it was filed under, and the record, as
