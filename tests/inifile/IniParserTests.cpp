@@ -422,9 +422,9 @@ TEST_F(IniParserTest, FilesOfBlockAndPageSizesReadWhole) {
   }
 }
 
-// Lines of every length from empty to past two words of marks, in a text of
-// several regions: each line's end and first "=" are found wherever the line
-// starts, crosses or ends, in a file and in memory.
+// Lines of every length from empty to 130 bytes, with blank lines, later "="
+// signs and both line ends, in a text of 30 KB: each line's end and first
+// "=" are found wherever the line lies, in a file and in memory.
 TEST_F(IniParserTest, LinesOfEveryLengthAcrossATextOfManyRegions) {
   std::string text = "[S]\n";
   std::vector<std::pair<std::string, std::string>> keys;
@@ -442,10 +442,10 @@ TEST_F(IniParserTest, LinesOfEveryLengthAcrossATextOfManyRegions) {
   }
 }
 
-// A short file gets one allocation for its text and the records such a text
-// usually holds: one with far more keys, sections, index entries, resolved
-// and joined values than that still reads every one, from a file and from
-// memory.
+// The room for a text's records is guessed from its length: a short file
+// with far more keys, sections, resolved and joined values than a
+// description of its length holds still reads every one, from a file and
+// from memory.
 TEST_F(IniParserTest, ShortFilesWithManyRecordsReadWhole) {
   struct tProbe {
     std::string section, key, value;
