@@ -35,8 +35,9 @@ void FreeIniParser(tIniParser* parser);
 void SetIniCaseSensitive(tIniParser* parser, uint32_t caseSensitive);
 
 // Reads the whole file (binary, so CR and LF reach the parser) into the
-// table, parsed in place; earlier content is discarded first. A parse that fails part-way keeps what
-// was read so far.
+// table, parsed in place; earlier content is discarded first. A parse that
+// fails part-way (out of memory, a read error) keeps what was read so far,
+// every value of it readable.
 int32_t ParseIniFile(tIniParser* parser, const wchar_t* path);
 // The same by a UTF-8 path, which the caller has found valid; with a folder
 // opened from the path's first nameOffset bytes, the file is opened within
@@ -58,10 +59,9 @@ int32_t ParseIniText(tIniParser* parser, const char* text, size_t length);
 int32_t FindIniKey(tIniParser* parser, const char* section, const char* key);
 
 // 1 and the value with escapes resolved; 0 and null when the section or key
-// does not exist; -12 when the parse ran out of memory resolving it. The text
-// belongs to the parser and stays valid until the next parse or the free.
-// Escapes are resolved during the parse and lookups write nothing, so any
-// number of threads may read one parsed table at once.
+// does not exist. The text belongs to the parser and stays valid until the
+// next parse or the free. Escapes are resolved during the parse and lookups
+// write nothing, so any number of threads may read one parsed table at once.
 int32_t GetIniValue(tIniParser* parser, const char* section, const char* key, const char** text);
 
 // 1 and the number; 0 when missing or blank; -5021 / -5022 when the raw value

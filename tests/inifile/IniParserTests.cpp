@@ -209,6 +209,8 @@ TEST_F(IniParserTest, ContinuationKeysJoinRunsStartingAtLineOne) {
                   "Bare Line=qr\r\n"
                   "Big Line1=s\r\n"
                   "Big Line99999999999=t\r\n"
+                  "Past Line1=w\r\n"
+                  "Past Line2147483648=x\r\n"
                   "Max Line1=u\r\n"
                   "Max Line2147483647=v\r\n"),
             0);
@@ -224,7 +226,28 @@ TEST_F(IniParserTest, ContinuationKeysJoinRunsStartingAtLineOne) {
   EXPECT_EQ(Value("S", "Bare Line"), "qr");
   EXPECT_EQ(Value("S", "Big"), "s");  // a number beyond 32 bits is no continuation
   EXPECT_EQ(Value("S", "Big Line99999999999"), "t");
+  EXPECT_EQ(Value("S", "Past"), "w");
+  EXPECT_EQ(Value("S", "Past Line2147483648"), "x");
   EXPECT_EQ(Value("S", "Max"), "uv");
+}
+
+// Thousands of runs joined in one section, between plain keys: each joined
+// key and each plain key is found afterwards, and no continued key by its
+// own name, however the index had filed them.
+TEST_F(IniParserTest, JoiningManyRunsKeepsEveryOtherKeyFound) {
+  std::string text = "[S]\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    text += "k" + n + "=" + n + "\nd" + n + " Line1=a" + n + "\nd" + n + " Line2=b\n";
+  }
+  ASSERT_EQ(Parse(text), 0);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(Value("S", ("k" + n).c_str()), n);
+    EXPECT_EQ(Value("S", ("d" + n).c_str()), "a" + n + "b");
+    EXPECT_FALSE(Has("S", ("d" + n + " Line1").c_str()));
+    EXPECT_FALSE(Has("S", ("d" + n + " Line2").c_str()));
+  }
 }
 
 TEST_F(IniParserTest, DuplicateKeyKeepsTheFirstPlaceAndDuplicateSectionsMerge) {
@@ -399,9 +422,9 @@ TEST_F(IniParserTest, FilesOfBlockAndPageSizesReadWhole) {
   }
 }
 
-// Lines of every length from empty to past two words of marks, in a text of
-// several regions: each line's end and first "=" are found wherever the line
-// starts, crosses or ends, in a file and in memory.
+// Lines of every length from empty to 130 bytes, with blank lines, later "="
+// signs and both line ends, in a text of 30 KB: each line's end and first
+// "=" are found wherever the line lies, in a file and in memory.
 TEST_F(IniParserTest, LinesOfEveryLengthAcrossATextOfManyRegions) {
   std::string text = "[S]\n";
   std::vector<std::pair<std::string, std::string>> keys;
@@ -419,10 +442,10 @@ TEST_F(IniParserTest, LinesOfEveryLengthAcrossATextOfManyRegions) {
   }
 }
 
-// A short file gets one allocation for its text and the records such a text
-// usually holds: one with far more keys, sections, index entries, resolved
-// and joined values than that still reads every one, from a file and from
-// memory.
+// The room for a text's records is guessed from its length: a short file
+// with far more keys, sections, resolved and joined values than a
+// description of its length holds still reads every one, from a file and
+// from memory.
 TEST_F(IniParserTest, ShortFilesWithManyRecordsReadWhole) {
   struct tProbe {
     std::string section, key, value;
