@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/cli/FanSettingWords.h"
+#include "tools/halvekmon/output/NumberText.h"
 #include "tools/halvekmon/output/Output.h"
 #include "tools/halvekmon/reading/PartHealth.h"
 #include "tools/halvekmon/reading/PartKind.h"
@@ -23,15 +23,7 @@ struct tRow {
 };
 
 // The value with the given number of decimals, with a sign when asked.
-std::string Fixed(double value, int decimals, bool sign = false) {
-  char text[64];
-  if (sign) {
-    std::snprintf(text, sizeof text, "%+.*f", decimals, value);
-  } else {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  }
-  return text;
-}
+std::string Fixed(double value, int decimals, bool sign = false) { return FixedText(value, decimals, sign); }
 
 // Columns are aligned by what a terminal shows, so "°" counts once.
 size_t DisplayWidth(const std::string& text) {
