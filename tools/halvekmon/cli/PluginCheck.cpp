@@ -206,6 +206,9 @@ void CheckPart(const tPart& part, const tThresholds& thresholds, tCheck& check) 
     check.problems.push_back(
         {kExitWarning, resource + " " + GroupKey(failure.group) + "s unreadable: " + DescribeStatus(failure.code)});
   }
+  for (const tGroupCut& cut : part.groupCuts) {
+    check.problems.push_back({kExitWarning, resource + " " + GroupKey(cut.group) + "s: " + CutText(cut)});
+  }
   const std::vector<std::string> names = UniqueReadingNames(part);
   for (size_t i = 0; i < part.readings.size(); ++i) {
     const bool chosen = !thresholds.patterns.empty() && Selected(thresholds, part.resource, names[i]);

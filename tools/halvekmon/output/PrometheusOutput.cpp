@@ -36,6 +36,7 @@ enum class eFamily {
   kMemory,
   kReadErrors,
   kGroupReadErrors,
+  kGroupReadingsNotShown,
   kSensorStatus,
   kScrapeDuration,
   kScrapeErrors,
@@ -68,6 +69,7 @@ const tFamily kFamilies[] = {
     {"halvek_memory_bytes", "Memory of the controller in bytes."},
     {"halvek_read_errors", "Reads of this reading's value and limits that failed in this sample."},
     {"halvek_group_read_errors", "Reads of a whole group (rail, temperature, fan) that failed in this sample: its count, or the name of one of its readings, which then has no series of its own."},
+    {"halvek_group_readings_not_shown", "Readings a group reports beyond the first 1024, which halvekmon does not read or show."},
     {"halvek_sensor_status", "State of a health reading: 0 ok, 1 warning or unreadable, 2 out of its limits or fan stopped or failed."},
     {"halvek_scrape_duration_seconds", "Time this scrape took to read the parts, in seconds."},
     {"halvek_scrape_errors", "Parts that are down, a configuration that could not be listed, and reads that failed, in this scrape."},
@@ -270,6 +272,9 @@ void AddPart(const tPart& part, tExposition& out) {
   }
   for (const auto& [group, errors] : GroupReadErrors(part)) {
     out.Add(eFamily::kGroupReadErrors, GroupLabels(resource, group), errors);
+  }
+  for (const tGroupCut& cut : part.groupCuts) {
+    out.Add(eFamily::kGroupReadingsNotShown, GroupLabels(resource, cut.group), cut.reported - cut.shown);
   }
 }
 

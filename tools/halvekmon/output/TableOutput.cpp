@@ -242,6 +242,10 @@ std::vector<tRow> PartRows(const tPart& part, bool perCpu) {
   for (const tGroupFailure& failure : part.groupFailures) {
     rows.push_back({std::string(GroupKey(failure.group)) + " count", "n/a", "", Unreadable(failure)});
   }
+  for (const tGroupCut& cut : part.groupCuts) {
+    rows.push_back({std::string(GroupKey(cut.group)) + " count", std::to_string(cut.reported), "",
+                    "warning: only the first " + std::to_string(cut.shown) + " are shown"});
+  }
   AppendReadingRows(part, perCpu, rows);
   return rows;
 }
