@@ -1,7 +1,8 @@
 // The one system model every stand-in answers from: a JSON file named by the
 // environment variable QXSIM_SYSTEM, read again whenever the variable names
-// another file or the file's modification time or size changes. A missing or
-// malformed model is an empty system. Safe to use from several threads.
+// another file or the file's modification time or size changes (a change of
+// the file within 20 ms, see CurrentModel). A missing or malformed model is
+// an empty system. Safe to use from several threads.
 #pragma once
 
 #include <cstdint>
