@@ -79,6 +79,18 @@ std::string Fingerprint(const std::string& text) {
   return std::to_string(text.size()) + ":" + hex;
 }
 
+std::map<std::string, size_t, tLessIgnoringCase> BusPositions(const tJson& root) {
+  std::map<std::string, size_t, tLessIgnoringCase> positions;
+  const tJson* section = Member(root, kSectionSmBus);
+  const tJson* buses = section != nullptr ? Member(*section, "buses") : nullptr;
+  if (buses == nullptr || !buses->is_array()) return positions;
+  for (size_t position = 0; position < buses->size(); ++position) {
+    const tJson* name = Member((*buses)[position], "name");
+    if (name != nullptr && name->is_string()) positions.emplace(name->get<std::string>(), position);
+  }
+  return positions;
+}
+
 std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) {
   auto model = std::make_shared<tModel>();
   model->generation = generation;
@@ -108,6 +120,7 @@ std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) 
   model->valid = true;
   model->mistakes = ModelMistakes(model->root);
   model->fingerprint = Fingerprint(text);
+  model->busPositions = BusPositions(model->root);
   return model;
 }
 
@@ -327,6 +340,16 @@ bool ToReading(const tJson& value, double& out) {
 bool IsFailure(const tJson& value, int32_t& code) {
   const tJson* error = Member(value, "error");
   return error != nullptr && ToI32(*error, code);
+}
+
+bool tLessIgnoringCase::operator()(const std::string& left, const std::string& right) const {
+  const size_t common = left.size() < right.size() ? left.size() : right.size();
+  for (size_t i = 0; i < common; ++i) {
+    const char a = Lower(left[i]);
+    const char b = Lower(right[i]);
+    if (a != b) return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+  }
+  return left.size() < right.size();
 }
 
 bool EqualsIgnoringCase(const std::string& left, const std::string& right) {
