@@ -100,7 +100,8 @@ TEST(LargeReadings, MoreFansThanShownAreSaidAsAWarningInEveryForm) {
   size_t fans = 0;
   for (const json& reading : part.at("readings")) fans += reading.at("group") == "fan" ? 1 : 0;
   EXPECT_EQ(fans, 1024u);
-  EXPECT_EQ(part.value("readings_not_shown", json()), json::parse(R"([{"group": "fan", "reported": 10000, "shown": 1024}])"));
+  EXPECT_EQ(part.value("readings_not_shown", json()),
+            json::parse(R"([{"group": "fan", "reported": 10000, "shown": 1024}])"));
   EXPECT_EQ(document.at("exit_status"), 1);
 
   const tToolRun table = RunHalvekmon(kNetworkChassis);
@@ -113,7 +114,8 @@ TEST(LargeReadings, MoreFansThanShownAreSaidAsAWarningInEveryForm) {
                                                "1024 shown |"));
 
   const tToolRun exposition = RunHalvekmon(With(kNetworkChassis, {"--format", "prometheus"}));
-  EXPECT_THAT(exposition.out, HasSubstr("\nhalvek_group_readings_not_shown{resource=\"10.1.2.3\",group=\"fan\"} 8976\n"));
+  EXPECT_THAT(exposition.out,
+              HasSubstr("\nhalvek_group_readings_not_shown{resource=\"10.1.2.3\",group=\"fan\"} 8976\n"));
 }
 
 }  // namespace

@@ -158,7 +158,9 @@ TEST(FixedText, IsPrintfsFixedTextWithNothingCut) {
   EXPECT_EQ(FixedText(2395.0, 0), "2395");
 
   for (const double value : ReadingLikeDoubles(20000)) {
-    for (int decimals = 0; decimals <= 2; ++decimals) ASSERT_EQ(FixedText(value, decimals), PrintfFixed(value, decimals));
+    for (int decimals = 0; decimals <= 2; ++decimals) {
+      ASSERT_EQ(FixedText(value, decimals), PrintfFixed(value, decimals));
+    }
   }
 }
 

@@ -49,9 +49,12 @@ struct tFamily {
 
 // In the order of eFamily.
 const tFamily kFamilies[] = {
-    {"halvek_up", "1 when a monitored part could be opened and answered, else 0; none for a part that no device type monitors."},
+    {"halvek_up",
+     "1 when a monitored part could be opened and answered, else 0; none for a part that no device type monitors."},
     {"halvek_part_info", "Kind, model and state (monitored or not_monitored) of the part; always 1."},
-    {"halvek_configuration_listed", "1 when the PXI configuration library listed the configured parts in this sample, else 0; none when the parts are named."},
+    {"halvek_configuration_listed",
+     "1 when the PXI configuration library listed the configured parts in this sample, else 0; none when the parts "
+     "are named."},
     {"halvek_temperature_celsius", "Temperature in degrees Celsius."},
     {"halvek_temperature_lower_threshold_celsius", "Lower temperature threshold in degrees Celsius."},
     {"halvek_temperature_upper_threshold_celsius", "Upper temperature threshold in degrees Celsius."},
@@ -68,11 +71,16 @@ const tFamily kFamilies[] = {
     {"halvek_processor_volts", "Processor core voltage in volts."},
     {"halvek_memory_bytes", "Memory of the controller in bytes."},
     {"halvek_read_errors", "Reads of this reading's value and limits that failed in this sample."},
-    {"halvek_group_read_errors", "Reads of a whole group (rail, temperature, fan) that failed in this sample: its count, or the name of one of its readings, which then has no series of its own."},
-    {"halvek_group_readings_not_shown", "Readings a group reports beyond the first 1024, which halvekmon does not read or show."},
-    {"halvek_sensor_status", "State of a health reading: 0 ok, 1 warning or unreadable, 2 out of its limits or fan stopped or failed."},
+    {"halvek_group_read_errors",
+     "Reads of a whole group (rail, temperature, fan) that failed in this sample: its count, or the name of one of "
+     "its readings, which then has no series of its own."},
+    {"halvek_group_readings_not_shown",
+     "Readings a group reports beyond the first 1024, which halvekmon does not read or show."},
+    {"halvek_sensor_status",
+     "State of a health reading: 0 ok, 1 warning or unreadable, 2 out of its limits or fan stopped or failed."},
     {"halvek_scrape_duration_seconds", "Time this scrape took to read the parts, in seconds."},
-    {"halvek_scrape_errors", "Parts that are down, a configuration that could not be listed, and reads that failed, in this scrape."},
+    {"halvek_scrape_errors",
+     "Parts that are down, a configuration that could not be listed, and reads that failed, in this scrape."},
 };
 
 constexpr size_t kFamilyCount = std::size(kFamilies);

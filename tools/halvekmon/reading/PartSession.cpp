@@ -220,7 +220,8 @@ void tPartSession::ReadController(tPart& part) {
 
   part.readings.push_back(SimpleReading(eGroup::kTemperature, 0, "Controller",
                                         ReadD64(handle_, QXHALVEK_ATTR_CONTROLLER_TEMPERATURE)));
-  const uint32_t count = processors.Ok() ? ItemsShown(static_cast<uint32_t>(*processors.value), eGroup::kLoad, part) : 0;
+  const uint32_t count =
+      processors.Ok() ? ItemsShown(static_cast<uint32_t>(*processors.value), eGroup::kLoad, part) : 0;
   ReadLoads(part, count);
   const struct {
     uint32_t attribute;
