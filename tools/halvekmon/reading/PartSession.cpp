@@ -12,8 +12,8 @@ namespace halvekmon {
 namespace {
 
 // More items than any real part has: a count beyond it is bad data, and the
-// monitor does not loop billions of times on it. A part that reports more
-// is said to (a warning), and its first items are read.
+// monitor does not loop billions of times on it. Of a group that reports
+// more, the first items are read, and the part says that the rest are not.
 constexpr uint32_t kMostItems = 1024;
 
 // The processor load is the share of busy time between two readings; the
