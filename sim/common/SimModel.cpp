@@ -35,9 +35,9 @@ struct tFileStamp {
   }
 };
 
-tFileStamp CurrentStamp() {
+tFileStamp CurrentStamp(const fs::path::string_type& variable) {
   tFileStamp stamp;
-  stamp.named = ModelPathFromEnvironment(stamp.path);
+  stamp.named = ModelPathFromVariable(variable, stamp.path);
   if (!stamp.named) return stamp;
   std::error_code error;
   stamp.modified = fs::last_write_time(stamp.path, error);
@@ -79,6 +79,18 @@ std::string Fingerprint(const std::string& text) {
   return std::to_string(text.size()) + ":" + hex;
 }
 
+std::map<std::string, size_t, tLessIgnoringCase> BusPositions(const tJson& root) {
+  std::map<std::string, size_t, tLessIgnoringCase> positions;
+  const tJson* section = Member(root, kSectionSmBus);
+  const tJson* buses = section != nullptr ? Member(*section, "buses") : nullptr;
+  if (buses == nullptr || !buses->is_array()) return positions;
+  for (size_t position = 0; position < buses->size(); ++position) {
+    const tJson* name = Member((*buses)[position], "name");
+    if (name != nullptr && name->is_string()) positions.emplace(name->get<std::string>(), position);
+  }
+  return positions;
+}
+
 std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) {
   auto model = std::make_shared<tModel>();
   model->generation = generation;
@@ -108,15 +120,28 @@ std::shared_ptr<tModel> LoadModel(const tFileStamp& stamp, uint64_t generation) 
   model->valid = true;
   model->mistakes = ModelMistakes(model->root);
   model->fingerprint = Fingerprint(text);
+  model->busPositions = BusPositions(model->root);
   return model;
 }
+
+// The stand-ins are called thousands of times a second, and each call asks
+// for the model: its file is not looked at every time. For a second after a
+// model is loaded it is, since whoever just changed the model (a test going
+// from one model to the next, a person saving again) may soon change it
+// again; after that, once per kLookAgainAfter, so that a change is seen that
+// much later at most. Another value of QXSIM_SYSTEM is seen at once.
+constexpr std::chrono::seconds kWatchClosely(1);
+constexpr std::chrono::milliseconds kLookAgainAfter(20);
 
 struct tModelCache {
   std::mutex mutex;
   bool reportsProblems = false;
+  fs::path::string_type variable;  // the value of QXSIM_SYSTEM the model was looked up by
   tFileStamp stamp;
   std::shared_ptr<const tModel> model;
   uint64_t generation = 0;
+  std::chrono::steady_clock::time_point loadedAt{};
+  std::chrono::steady_clock::time_point lookAgainAt{};
 };
 
 tModelCache& Cache() {
@@ -176,14 +201,23 @@ void ReportModelProblems() {
 
 std::shared_ptr<const tModel> CurrentModel() {
   tModelCache& cache = Cache();
-  const tFileStamp stamp = CurrentStamp();
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.model != nullptr && now < cache.lookAgainAt && ModelVariableIs(cache.variable)) return cache.model;
+  }
+  const fs::path::string_type variable = ModelVariable();
+  const tFileStamp stamp = CurrentStamp(variable);
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (cache.model == nullptr || !(stamp == cache.stamp)) {
     cache.model = LoadModel(stamp, ++cache.generation);
     cache.stamp = stamp;
+    cache.loadedAt = now;
     const bool hasProblems = !cache.model->problem.empty() || !cache.model->mistakes.empty();
     if (cache.reportsProblems && hasProblems && FirstTimeInProcess(ProblemKey(stamp))) Report(*cache.model);
   }
+  cache.variable = variable;
+  cache.lookAgainAt = now - cache.loadedAt < kWatchClosely ? now : now + kLookAgainAfter;
   return cache.model;
 }
 
@@ -306,6 +340,16 @@ bool ToReading(const tJson& value, double& out) {
 bool IsFailure(const tJson& value, int32_t& code) {
   const tJson* error = Member(value, "error");
   return error != nullptr && ToI32(*error, code);
+}
+
+bool tLessIgnoringCase::operator()(const std::string& left, const std::string& right) const {
+  const size_t common = left.size() < right.size() ? left.size() : right.size();
+  for (size_t i = 0; i < common; ++i) {
+    const char a = Lower(left[i]);
+    const char b = Lower(right[i]);
+    if (a != b) return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+  }
+  return left.size() < right.size();
 }
 
 bool EqualsIgnoringCase(const std::string& left, const std::string& right) {

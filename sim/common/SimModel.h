@@ -1,10 +1,12 @@
 // The one system model every stand-in answers from: a JSON file named by the
 // environment variable QXSIM_SYSTEM, read again whenever the variable names
-// another file or the file's modification time or size changes. A missing or
-// malformed model is an empty system. Safe to use from several threads.
+// another file or the file's modification time or size changes (a change of
+// the file within 20 ms, see CurrentModel). A missing or malformed model is
+// an empty system. Safe to use from several threads.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,12 @@ constexpr char kSectionCmc[] = "cmc";                // chassis management contr
 constexpr char kSectionFinder[] = "finder";          // monitor-module items
 constexpr char kSectionFaults[] = "faults";          // injected failures, by entry point
 
+// Orders names by their letters with letter case ignored, as the real
+// libraries match names and addresses: for maps looked up by such names.
+struct tLessIgnoringCase {
+  bool operator()(const std::string& left, const std::string& right) const;
+};
+
 // One loaded model. root is always a JSON object; generation changes every
 // time a model (or the lack of one) replaces the previous one.
 struct tModel {
@@ -38,6 +46,10 @@ struct tModel {
   // what outlives a process (the fan writes) can tell whether it belongs to
   // this model. Empty when there is no valid model.
   std::string fingerprint;
+  // The position in the "smbus" section's "buses" of the first bus of each
+  // name, made when the model is loaded, since every SMBus call finds its
+  // bus by name.
+  std::map<std::string, size_t, tLessIgnoringCase> busPositions;
 };
 
 // Makes this stand-in the one that says on standard error why a named model

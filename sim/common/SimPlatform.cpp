@@ -50,25 +50,38 @@ std::filesystem::path OnDriveZ(const std::wstring& unixPath) {
 #endif
 }  // namespace
 
-bool ModelPathFromEnvironment(std::filesystem::path& path) {
+std::filesystem::path::string_type ModelVariable() {
 #if defined(_WIN32)
   // The runtime's copy first: a test's _putenv_s changes it at once.
   std::wstring value = RuntimeEnvironmentValue();
   if (value.empty()) value = ProcessEnvironmentValue();
+  return value;
+#else
+  const char* value = std::getenv(kVariable);
+  return value != nullptr ? value : "";
+#endif
+}
+
+bool ModelVariableIs(const std::filesystem::path::string_type& known) {
+#if defined(_WIN32)
+  return ModelVariable() == known;
+#else
+  const char* value = std::getenv(kVariable);
+  return value != nullptr ? known == value : known.empty();
+#endif
+}
+
+bool ModelPathFromVariable(const std::filesystem::path::string_type& value, std::filesystem::path& path) {
   if (value.empty()) return false;
   path = std::filesystem::path(value);
+#if defined(_WIN32)
   std::error_code error;
   if (value[0] == L'/' && !std::filesystem::exists(path, error)) {
     const std::filesystem::path mapped = OnDriveZ(value);
     if (std::filesystem::exists(mapped, error)) path = mapped;
   }
-  return true;
-#else
-  const char* value = std::getenv(kVariable);
-  if (value == nullptr || *value == '\0') return false;
-  path = std::filesystem::path(value);
-  return true;
 #endif
+  return true;
 }
 
 }  // namespace qxsim

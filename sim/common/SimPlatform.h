@@ -7,11 +7,20 @@
 
 namespace qxsim {
 
-// The file named by QXSIM_SYSTEM; false when the variable is unset or empty.
-// On Windows the variable is read from the process environment and from the
-// C runtime's copy (which _putenv_s changes), and a Unix path that does not
-// exist as written is tried on Wine's drive Z:, which maps the Unix root.
-bool ModelPathFromEnvironment(std::filesystem::path& path);
+// The value of QXSIM_SYSTEM, in the system's own form of text; empty when
+// the variable is unset. On Windows the variable is read from the C
+// runtime's copy (which _putenv_s changes) and then from the process
+// environment.
+std::filesystem::path::string_type ModelVariable();
+
+// Whether QXSIM_SYSTEM still has the value `known`: on every call of every
+// stand-in, so without a copy where the system allows.
+bool ModelVariableIs(const std::filesystem::path::string_type& known);
+
+// The file that a value of QXSIM_SYSTEM names; false for an empty value. On
+// Windows a Unix path that does not exist as written is tried on Wine's drive
+// Z:, which maps the Unix root.
+bool ModelPathFromVariable(const std::filesystem::path::string_type& value, std::filesystem::path& path);
 
 // True the first time this process asks with this key, false after. It
 // holds across a stand-in that is unloaded and loaded again, as Windows does

@@ -44,19 +44,13 @@ struct tLibraryState {
   std::mutex mutex;
   std::condition_variable released;
   std::map<uint64_t, tHandle> handles;
-  std::map<std::string, tBusRuntime> buses;  // by upper-case name
+  std::map<std::string, tBusRuntime, qxsim::tLessIgnoringCase> buses;  // by name, letter case ignored
   uint64_t nextHandle = kFirstHandle;
 };
 
 tLibraryState& State() {
   static tLibraryState* state = new tLibraryState();  // never destroyed: calls may come during exit
   return *state;
-}
-
-std::string BusKey(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
 }
 
 void Log(const std::string& bus, const char* entry, const std::string& arguments, int32_t result) {
@@ -80,7 +74,7 @@ bool WaitForBus(std::unique_lock<std::mutex>& lock, uint64_t handle, tWait wait,
   for (;;) {
     const auto found = state.handles.find(handle);
     if (found == state.handles.end()) return false;
-    bus = &state.buses[BusKey(found->second.bus)];
+    bus = &state.buses[found->second.bus];
     if (wait == tWait::kNever || bus->lockOwner == 0 || bus->lockOwner == handle) return true;
     state.released.wait(lock);
   }

@@ -95,7 +95,7 @@ bool ToAddress(const tJson& value, uint8_t& out) {
 tDeviceKind KindOf(const tJson& device) {
   const tJson* type = Member(device, "type");
   if (type == nullptr || !type->is_string()) return tDeviceKind::kNone;
-  const std::string name = type->get<std::string>();
+  const std::string& name = type->get_ref<const std::string&>();
   if (EqualsIgnoringCase(name, "temperatureSensor")) return tDeviceKind::kSensor;
   if (EqualsIgnoringCase(name, "switch")) return tDeviceKind::kSwitch;
   if (EqualsIgnoringCase(name, "chassisManager")) return tDeviceKind::kPrimaryManager;
@@ -466,14 +466,11 @@ int32_t Clamp(double value, int32_t low, int32_t high) {
 }  // namespace
 
 const tJson* FindBus(const tModel& model, const std::string& busName) {
+  const auto found = model.busPositions.find(busName);
+  if (found == model.busPositions.end()) return nullptr;
   const tJson* section = Section(model, kSectionSmBus);
   const tJson* buses = section != nullptr ? Member(*section, "buses") : nullptr;
-  if (buses == nullptr || !buses->is_array()) return nullptr;
-  for (const tJson& bus : *buses) {
-    const tJson* name = Member(bus, "name");
-    if (name != nullptr && name->is_string() && EqualsIgnoringCase(name->get<std::string>(), busName)) return &bus;
-  }
-  return nullptr;
+  return buses != nullptr && buses->is_array() && found->second < buses->size() ? &(*buses)[found->second] : nullptr;
 }
 
 int32_t Perform(const tJson& bus, const tModel& model, tBusState& state, const tTransfer& transfer, tAnswer& answer) {

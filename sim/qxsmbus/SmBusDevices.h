@@ -43,7 +43,8 @@ struct tBusState {
 };
 
 // The entry of the "smbus" section's "buses" whose "name" equals busName
-// without regard to letter case; null when there is none.
+// without regard to letter case (the first, when several do); null when there
+// is none. Found through the model's busPositions.
 const tJson* FindBus(const tModel& model, const std::string& busName);
 
 // Performs a transfer on the bus's devices. An address without a device, or

@@ -65,6 +65,26 @@ TEST_F(SimulatedBusTest, TheControllersSequenceReadsTheSensorBehindTheSwitch) {
                                         "QXSMBUS::SYSTEM Unlock -> 0"));
 }
 
+// Two buses whose names differ in letter case only.
+class TwinBusTest : public SimulatedBusTest {
+ protected:
+  TwinBusTest()
+      : SimulatedBusTest(R"({"smbus": {"buses": [
+          {"name": "QXSMBUS::CHASSIS1", "devices": [{"type": "temperatureSensor", "temperature": 5}]},
+          {"name": "QXSMBUS::Twin", "devices": [{"type": "temperatureSensor", "temperature": 10}]},
+          {"name": "qxsmbus::TWIN", "devices": [{"type": "temperatureSensor", "temperature": 20}]}]}})") {}
+};
+
+TEST_F(TwinBusTest, ABusIsFoundByItsNameInAnyLetterCaseAndTheFirstOfTwoAnswers) {
+  Open("QxSmBus::tWiN");
+  EXPECT_EQ(SensorByte(0x01, 0, status_), 10);
+  EXPECT_EQ(status_.code, 0);
+  tStatus missing = FreshStatus();
+  cPxiSmBusWrapper other{missing};
+  other.Open("QXSMBUS::TWINS", missing);
+  EXPECT_EQ(missing.code, qxsim::kNotFound);
+}
+
 TEST_F(SimulatedBusTest, ASensorBehindTheSwitchAnswersOnlyWhileItsChannelIsSelected) {
   Open("QXSMBUS::SYSTEM");
   wrapper_.QuickWrite(0x98, status_);

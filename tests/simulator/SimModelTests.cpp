@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,31 @@ TEST(SimModel, FollowsTheFileAsItsNameAndContentChange) {
   EXPECT_NE(second->generation, first->generation);
   EXPECT_EQ(Marker(*first), 1u) << "a snapshot held by a caller stays as it was";
 
+  const std::string other = folder.File("other.json");
+  qxtest::WriteTextFile(other, R"({"marker": 3})");
+  qxtest::SetEnvironment("QXSIM_SYSTEM", other);
+  EXPECT_EQ(Marker(*CurrentModel()), 3u);
+}
+
+// A model that has stood still for a while is not looked at on every call,
+// but a change of its file is still seen soon, and another file at once.
+TEST(SimModel, AModelThatStoodStillStillFollowsItsFile) {
+  qxtest::TemporaryFolder folder;
+  const std::string path = folder.File("model.json");
+  qxtest::WriteTextFile(path, R"({"marker": 1})");
+  qxtest::SetEnvironment("QXSIM_SYSTEM", path);
+  EXPECT_EQ(Marker(*CurrentModel()), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Marker(*CurrentModel()), 1u);
+
+  qxtest::WriteTextFile(path, R"({"marker": 22})");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Marker(*CurrentModel()) != 22u && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(Marker(*CurrentModel()), 22u);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const std::string other = folder.File("other.json");
   qxtest::WriteTextFile(other, R"({"marker": 3})");
   qxtest::SetEnvironment("QXSIM_SYSTEM", other);

@@ -18,6 +18,7 @@
 #include "tools/halvekmon/reading/PartRequests.h"
 #include "tools/halvekmon/cli/PluginRange.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
+#include "tools/halvekmon/output/NumberText.h"
 #include "tools/halvekmon/output/StatusText.h"
 #include "tools/halvekmon/output/TextSafety.h"
 
@@ -64,38 +65,25 @@ bool Selected(const tThresholds& thresholds, const std::string& resource, const 
   });
 }
 
-// Plain decimals, at most four of them, without trailing zeros: "5.284",
-// "11.4", "2400". Monitoring systems graph these; more digits say nothing.
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  std::string number = text;
-  while (number.back() == '0') number.pop_back();
-  if (number.back() == '.') number.pop_back();
-  return number == "-0" ? "0" : number;
-}
+// Plain decimals, as many as read back as the same number: "5.284", "11.4",
+// "2400".
+std::string Number(double value) { return PlainText(value); }
 
 // How the status line shows a value of the group.
 std::string Shown(eGroup group, double value) {
-  char text[64];
   switch (group) {
     case eGroup::kRail:
-      std::snprintf(text, sizeof text, "%+.2f V", value);
-      break;
+      return FixedText(value, 2, true) + " V";
     case eGroup::kTemperature:
-      std::snprintf(text, sizeof text, "%.1f C", value);
-      break;
+      return FixedText(value, 1) + " C";
     case eGroup::kFan:
-      std::snprintf(text, sizeof text, "%.0f rpm", value);
-      break;
+      return FixedText(value, 0) + " rpm";
     case eGroup::kLoad:
-      std::snprintf(text, sizeof text, "%.1f %%", value);
-      break;
+      return FixedText(value, 1) + " %";
     case eGroup::kMemory:
-      std::snprintf(text, sizeof text, "%.0f B", value);
       break;
   }
-  return text;
+  return FixedText(value, 0) + " B";
 }
 
 // Units of performance data: the plugin guidelines' own where there is one.
@@ -217,6 +205,9 @@ void CheckPart(const tPart& part, const tThresholds& thresholds, tCheck& check) 
     if (!IsHealthGroup(failure.group)) continue;
     check.problems.push_back(
         {kExitWarning, resource + " " + GroupKey(failure.group) + "s unreadable: " + DescribeStatus(failure.code)});
+  }
+  for (const tGroupCut& cut : part.groupCuts) {
+    check.problems.push_back({kExitWarning, resource + " " + GroupKey(cut.group) + "s: " + CutText(cut)});
   }
   const std::vector<std::string> names = UniqueReadingNames(part);
   for (size_t i = 0; i < part.readings.size(); ++i) {

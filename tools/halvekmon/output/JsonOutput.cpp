@@ -161,6 +161,11 @@ tJson Part(const tPart& part) {
     groupErrors.push_back(error);
   }
   out["group_errors"] = groupErrors;
+  tJson notShown = tJson::array();
+  for (const tGroupCut& cut : part.groupCuts) {
+    notShown.push_back({{"group", GroupKey(cut.group)}, {"reported", cut.reported}, {"shown", cut.shown}});
+  }
+  out["readings_not_shown"] = notShown;
   return out;
 }
 

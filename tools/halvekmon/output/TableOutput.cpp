@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/cli/FanSettingWords.h"
+#include "tools/halvekmon/output/NumberText.h"
 #include "tools/halvekmon/output/Output.h"
 #include "tools/halvekmon/reading/PartHealth.h"
 #include "tools/halvekmon/reading/PartKind.h"
@@ -23,15 +23,7 @@ struct tRow {
 };
 
 // The value with the given number of decimals, with a sign when asked.
-std::string Fixed(double value, int decimals, bool sign = false) {
-  char text[64];
-  if (sign) {
-    std::snprintf(text, sizeof text, "%+.*f", decimals, value);
-  } else {
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  }
-  return text;
-}
+std::string Fixed(double value, int decimals, bool sign = false) { return FixedText(value, decimals, sign); }
 
 // Columns are aligned by what a terminal shows, so "°" counts once.
 size_t DisplayWidth(const std::string& text) {
@@ -249,6 +241,10 @@ std::vector<tRow> PartRows(const tPart& part, bool perCpu) {
   }
   for (const tGroupFailure& failure : part.groupFailures) {
     rows.push_back({std::string(GroupKey(failure.group)) + " count", "n/a", "", Unreadable(failure)});
+  }
+  for (const tGroupCut& cut : part.groupCuts) {
+    rows.push_back({std::string(GroupKey(cut.group)) + " count", std::to_string(cut.reported), "",
+                    "warning: only the first " + std::to_string(cut.shown) + " are shown"});
   }
   AppendReadingRows(part, perCpu, rows);
   return rows;

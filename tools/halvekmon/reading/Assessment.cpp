@@ -48,6 +48,8 @@ int PartSeverity(const tPart& part, bool& anythingRead) {
   for (const tGroupFailure& failure : part.groupFailures) {
     if (IsHealthGroup(failure.group)) worst = std::max(worst, kExitWarning);
   }
+  // Readings that are there but not shown could be anything.
+  if (!part.groupCuts.empty()) worst = std::max(worst, kExitWarning);
   for (const tReading& reading : part.readings) {
     if (reading.value.Ok()) anythingRead = true;
     worst = std::max(worst, ReadingSeverity(reading));

@@ -26,7 +26,7 @@ bool IsUnclaimed(int32_t openCode);
 
 // Exit statuses, as monitoring plugins use them.
 constexpr int kExitOk = 0;
-constexpr int kExitWarning = 1;        // a reading or part could not be read, or a warning
+constexpr int kExitWarning = 1;        // a reading or part could not be read or shown, or a warning
 constexpr int kExitCritical = 2;       // a reading out of its limits, or a fan stopped or failed
 constexpr int kExitNothingRead = 3;    // nothing at all could be read
 constexpr int kExitUsage = 64;         // bad command line

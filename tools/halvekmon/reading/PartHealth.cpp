@@ -94,6 +94,7 @@ void MarkLost(tPart& part, const tLoss& loss) {
   part.attributes.clear();
   part.readings.clear();
   part.groupFailures.clear();
+  part.groupCuts.clear();
 }
 
 std::string DownText(const tPart& part) {

@@ -12,7 +12,8 @@ namespace halvekmon {
 namespace {
 
 // More items than any real part has: a count beyond it is bad data, and the
-// monitor does not loop billions of times on it.
+// monitor does not loop billions of times on it. Of a group that reports
+// more, the first items are read, and the part says that the rest are not.
 constexpr uint32_t kMostItems = 1024;
 
 // The processor load is the share of busy time between two readings; the
@@ -43,6 +44,14 @@ std::string StandInName(eGroup group, uint32_t index) {
   return std::string(GroupKey(group)) + " " + std::to_string(index + 1);
 }
 
+// The items of a group that are read: all it reports, or the first
+// kMostItems of them, and then the part says so.
+uint32_t ItemsShown(uint32_t reported, eGroup group, tPart& part) {
+  if (reported <= kMostItems) return reported;
+  part.groupCuts.push_back({group, reported, kMostItems});
+  return kMostItems;
+}
+
 // The item count of a group, or nothing when the part has no such group or
 // the count cannot be read (then recorded as a group failure).
 uint32_t GroupCount(uint32_t session, uint32_t countAttribute, eGroup group, tPart& part) {
@@ -51,7 +60,7 @@ uint32_t GroupCount(uint32_t session, uint32_t countAttribute, eGroup group, tPa
     if (!count.NotOffered()) part.groupFailures.push_back({group, count.code});
     return 0;
   }
-  return std::min(static_cast<uint32_t>(*count.value), kMostItems);
+  return ItemsShown(static_cast<uint32_t>(*count.value), group, part);
 }
 
 tReading SimpleReading(eGroup group, uint32_t index, std::string name, tNumber value) {
@@ -172,6 +181,7 @@ void tPartSession::Read(tPart& part) {
   part.attributes.clear();
   part.readings.clear();
   part.groupFailures.clear();
+  part.groupCuts.clear();
   Identify(part);
   part.attributes.push_back(TextAttribute("model", "Model", ReadText(handle_, QXHALVEK_ATTR_MODEL)));
   if (part.controller) {
@@ -210,7 +220,8 @@ void tPartSession::ReadController(tPart& part) {
 
   part.readings.push_back(SimpleReading(eGroup::kTemperature, 0, "Controller",
                                         ReadD64(handle_, QXHALVEK_ATTR_CONTROLLER_TEMPERATURE)));
-  const uint32_t count = processors.Ok() ? std::min(static_cast<uint32_t>(*processors.value), kMostItems) : 0;
+  const uint32_t count =
+      processors.Ok() ? ItemsShown(static_cast<uint32_t>(*processors.value), eGroup::kLoad, part) : 0;
   ReadLoads(part, count);
   const struct {
     uint32_t attribute;

@@ -48,6 +48,10 @@ const char* GroupKey(eGroup group) {
   return "memory";
 }
 
+std::string CutText(const tGroupCut& cut) {
+  return std::to_string(cut.reported) + " reported, only the first " + std::to_string(cut.shown) + " shown";
+}
+
 std::vector<std::string> UniqueReadingNames(const tPart& part) {
   std::vector<std::string> names;
   std::set<std::string> used;

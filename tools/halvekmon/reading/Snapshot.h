@@ -76,6 +76,14 @@ struct tGroupFailure {
   const char* source = nullptr;
 };
 
+// A group that reports more items than halvekmon reads: only the first
+// `shown` of its `reported` items are read and shown.
+struct tGroupCut {
+  eGroup group;
+  uint32_t reported;
+  uint32_t shown;
+};
+
 // A descriptive attribute of a part: model, names, identification strings,
 // processor data.
 struct tAttribute {
@@ -107,6 +115,7 @@ struct tPart {
   std::vector<tAttribute> attributes;
   std::vector<tReading> readings;
   std::vector<tGroupFailure> groupFailures;
+  std::vector<tGroupCut> groupCuts;
 };
 
 // Where the list of configured parts came from.
@@ -127,6 +136,9 @@ struct tSnapshot {
 std::string KindText(const tPart& part);
 
 const char* GroupKey(eGroup group);
+
+// "10000 reported, only the first 1024 shown"
+std::string CutText(const tGroupCut& cut);
 
 // The names of the part's readings, in their order, each unique within the
 // part even when the hardware gives two readings the same name: the second
