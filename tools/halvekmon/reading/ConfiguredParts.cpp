@@ -13,7 +13,9 @@ namespace {
 namespace nCfg = nQXHALVEK100::nCfgApi;
 
 // A library that keeps asking for a bigger buffer is given up on after this
-// many rounds.
+// many rounds. Each round asks again with the count or size the library
+// reported last, even one no larger than before: a library may report a
+// short buffer once and then answer in full.
 constexpr int kMostBufferRounds = 8;
 
 class tConfigurationLibrary {
@@ -82,7 +84,7 @@ class tConfigurationLibrary {
       components.assign(count > 0 ? count : 1, 0);
       uint32_t available = count;
       const int32_t result = getComponentList_(session_, kind, components.data(), &available);
-      if (result == nCfg::kBufferTooSmall && available > count) {
+      if (result == nCfg::kBufferTooSmall) {
         clearStatus_(session_);
         count = available;
         continue;
@@ -102,9 +104,9 @@ class tConfigurationLibrary {
       uint32_t size = static_cast<uint32_t>(buffer.size());
       const int32_t result =
           getAttribute_(session_, component, nCfg::kAttributeResourceName, buffer.data(), &size);
-      if (result == nCfg::kBufferTooSmall && size > buffer.size()) {
+      if (result == nCfg::kBufferTooSmall) {
         clearStatus_(session_);
-        buffer.assign(size, '\0');
+        buffer.assign(size > 0 ? size : 1, '\0');
         continue;
       }
       if (result != 0) return Fail(LibraryCode(result), "a configured part's resource name cannot be read");
