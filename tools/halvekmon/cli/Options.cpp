@@ -173,6 +173,8 @@ std::optional<int> ParseOptions(int argc, char** argv, tOptions& options) {
   }
   if (const std::string problem = CheckWords(words, options); !problem.empty()) return UsageError(problem);
   if (const std::string problem = MonitoringOptionsProblem(options); !problem.empty()) return UsageError(problem);
+  // "--output -" is standard output, as for other programs.
+  if (options.outputFile == "-") options.outputFile.clear();
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -28,15 +29,49 @@ bool StandardOutputIsTerminal();
 // virtual terminal processing, which then get a plain refresh.
 bool TerminalRedrawsInPlace();
 
-// Standard output and error carry UTF-8 and plain "\n" line ends on every
-// system; a Windows console gets the text as wide characters and, where it
-// can, virtual terminal processing for redrawing in place.
+// Standard output and error carry plain "\n" line ends on every system; a
+// Windows console gets, where it can, virtual terminal processing for
+// redrawing in place. A write to a pipe whose reader has gone fails with
+// kReaderGone instead of ending the process (SIGPIPE is ignored).
 void PrepareStandardOutput();
+
+// True when the user's text may hold characters beyond ASCII: on POSIX, a
+// locale (LC_ALL, LC_CTYPE, LANG) whose character set is UTF-8; on Windows
+// the same variables when one is set (as terminals that are not consoles
+// set them), otherwise the console's output code page, 65001, or no console
+// at all.
+bool LocaleIsUtf8();
+
+enum class eStandardStream { kOutput, kError };
+enum class eWriteResult { kWritten, kReaderGone, kFailed };
+
+// Writes whole UTF-8 text to standard output or error, all of it; a Windows
+// console gets it as wide characters. kReaderGone for a pipe or socket whose
+// reader has gone; kFailed with `reason` for any other failure.
+eWriteResult WriteStandardStream(eStandardStream stream, const char* text, size_t size, std::string& reason);
+
+// True when standard output is a pipe or a socket whose reader has gone, so
+// that a monitor waiting for its next look can end before it writes again.
+// False where the system cannot tell without writing (Windows).
+bool StandardOutputReaderGone();
+
+// Ends the process as a closed pipe ends the programs of the system: by
+// SIGPIPE on POSIX (a shell shows 141), with exit status 0 on Windows.
+[[noreturn]] void EndForClosedOutput();
+
+// Ends the process at once, without unwinding, destructors or flushing:
+// for a process whose threads may be inside a vendor library.
+[[noreturn]] void EndAtOnce(int exitStatus);
 
 // From now on Ctrl-C (and on POSIX SIGTERM; on Windows Ctrl-Break, closing
 // the console, logoff and shutdown) sets `interrupted` instead of ending the
 // process, so that it can end in order.
 void CatchInterrupts(std::atomic<bool>& interrupted);
+
+// From now on the same signals end the process at once: `message` (static
+// text) goes to `stream`, and the process ends with `exitStatus`, whatever
+// it is waiting for, a vendor library's call included.
+void EndOnInterrupt(eStandardStream stream, const char* message, int exitStatus);
 
 // Whether a listening socket needs SO_REUSEADDR to bind again at once after
 // a restart (POSIX); on Windows that option would let another program take

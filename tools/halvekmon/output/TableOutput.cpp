@@ -5,6 +5,7 @@
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/cli/FanSettingWords.h"
 #include "tools/halvekmon/output/Output.h"
+#include "tools/halvekmon/output/StandardStreams.h"
 #include "tools/halvekmon/reading/PartKind.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
 #include "tools/halvekmon/output/StatusText.h"
@@ -49,7 +50,7 @@ std::string Padded(const std::string& text, size_t width) {
 std::string FormatValue(eGroup group, double value) {
   switch (group) {
     case eGroup::kTemperature:
-      return Fixed(value, 1, true) + " °C";
+      return Fixed(value, 1, true) + " " + DegreeSign() + "C";
     case eGroup::kRail:
       return Fixed(value, 2, true) + " V";
     case eGroup::kFan:
