@@ -19,7 +19,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 extern char** environ;
 #endif
 
@@ -64,7 +63,6 @@ HANDLE Inheritable(HANDLE handle) {
 struct tMonitorProcess::tState {
   TemporaryFolder folder;
   HANDLE process = nullptr;
-  DWORD id = 0;
   HANDLE output = nullptr;  // the test's end of the pipe
   std::string pending;
 };
@@ -102,13 +100,12 @@ tMonitorProcess::tMonitorProcess(const std::vector<std::string>& arguments, eSta
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process);
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
   CloseHandle(out);
   CloseHandle(err);
   if (!started) throw std::runtime_error("cannot start " + command);
   CloseHandle(process.hThread);
   state_->process = process.hProcess;
-  state_->id = process.dwProcessId;
 }
 
 tMonitorProcess::~tMonitorProcess() {
@@ -155,10 +152,6 @@ std::optional<int> tMonitorProcess::WaitForExit(milliseconds bound) {
   GetExitCodeProcess(state_->process, &code);
   return static_cast<int>(code);
 }
-
-bool tMonitorProcess::WaitUntilHandling(int, milliseconds) { return true; }
-
-bool tMonitorProcess::Interrupt(int) { return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id) != 0; }
 
 #else
 
@@ -266,21 +259,39 @@ std::optional<int> tMonitorProcess::WaitForExit(milliseconds bound) {
   return state_->status;
 }
 
-bool tMonitorProcess::WaitUntilHandling(int signal, milliseconds bound) {
+namespace {
+
+// Waits until a line of /proc/PID/status that starts with `field` satisfies
+// `holds`; false when the process ends first or `bound` passes.
+template <typename tHolds>
+bool WaitForStatus(tMonitorProcess& process, pid_t pid, const std::string& field, tHolds holds, milliseconds bound) {
   const auto until = steady_clock::now() + bound;
-  const unsigned long long bit = 1ull << (signal - 1);
   while (steady_clock::now() < until) {
-    std::ifstream status("/proc/" + std::to_string(state_->pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.compare(0, 7, "SigCgt:") == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+      if (line.compare(0, field.size(), field) == 0 && holds(line.substr(field.size()))) return true;
     }
-    if (WaitForExit(milliseconds(0))) return false;
+    if (process.WaitForExit(milliseconds(0))) return false;
     std::this_thread::sleep_for(milliseconds(10));
   }
   return false;
 }
 
-bool tMonitorProcess::Interrupt(int signal) { return kill(state_->pid, signal) == 0; }
+}  // namespace
+
+bool tMonitorProcess::WaitUntilHandling(int signal, milliseconds bound) {
+  const unsigned long long bit = 1ull << (signal - 1);
+  return WaitForStatus(
+      *this, state_->pid, "SigCgt:", [&](const std::string& mask) { return (std::stoull(mask, nullptr, 16) & bit) != 0; },
+      bound);
+}
+
+bool tMonitorProcess::WaitForThreads(int threads, milliseconds bound) {
+  return WaitForStatus(
+      *this, state_->pid, "Threads:", [&](const std::string& count) { return std::stoi(count) >= threads; }, bound);
+}
+
+void tMonitorProcess::Signal(int signal) { kill(state_->pid, signal); }
 
 #endif
 

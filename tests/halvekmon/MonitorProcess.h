@@ -36,13 +36,16 @@ class tMonitorProcess {
   std::optional<int> WaitForExit(std::chrono::milliseconds bound);
   std::string Err() const;
 
-  // POSIX: true once the monitor has a handler of its own for `signal`, so
-  // that a signal sent now reaches the monitor's code and not the default
-  // action. Waits at most `bound`.
+#ifndef _WIN32
+  // True once the monitor has a handler of its own for `signal`, so that a
+  // signal sent now reaches the monitor's code and not the default action.
+  // Waits at most `bound`.
   bool WaitUntilHandling(int signal, std::chrono::milliseconds bound);
-  // POSIX: sends `signal`. Windows: sends Ctrl-Break to the monitor's own
-  // process group; false when the system does not deliver it.
-  bool Interrupt(int signal);
+  // True once the monitor runs at least `threads` threads (its parts are
+  // read on threads of their own). Waits at most `bound`.
+  bool WaitForThreads(int threads, std::chrono::milliseconds bound);
+  void Signal(int signal);
+#endif
 
  private:
   struct tState;
