@@ -34,9 +34,9 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
                  "With --check: the readings --warning and --critical apply to, by name or \"RESOURCE NAME\" "
                  "(* and ? match any text and any character)")
       ->option_text("PATTERN");
-  app.add_option("--warning", options.warningRange, "With --check: warn when a selected reading is outside RANGE")
+  app.add_option("-w,--warning", options.warningRange, "With --check: warn when a selected reading is outside RANGE")
       ->option_text("RANGE");
-  app.add_option("--critical", options.criticalRange,
+  app.add_option("-c,--critical", options.criticalRange,
                  "With --check: critical when a selected reading is outside RANGE")
       ->option_text("RANGE");
 }
