@@ -78,15 +78,32 @@ void EndOnInterrupt(eStandardStream stream, const char* message, int exitStatus)
 // the port instead.
 bool ListenSocketsReuseAddress();
 
-// The process's identifier, for names of temporary files.
+// The process's identifier.
 unsigned long ProcessId();
+
+// The file that a write to `path` reaches: `path` itself, or for a symbolic
+// link the file it points to, through every link, which may not exist yet.
+std::string ResolveLinks(const std::string& path);
+
+// True when `path` exists and is no regular file (a device, a named pipe):
+// it is written into as it is, since nothing can replace it in one step.
+bool IsSpecialFile(const std::string& path);
+
+// Creates the file `path` for writing; fails when it exists already (so
+// that it is never a file or link someone else put there).
+std::FILE* CreateNewFile(const std::string& path, std::string& reason);
 
 // Pushes what was written to `file` to the disk.
 bool SyncFile(std::FILE* file);
 
+// POSIX: gives `file` the owner, group and permissions of the file at
+// `existing`, where that exists; an owner the process may not give away
+// stays its own. Windows: nothing, MoveFileOver keeps the attributes.
+void TakeOwnerAndMode(std::FILE* file, const std::string& existing);
+
 // Renames `from` to `to`, replacing `to` in one step if it exists, so that a
-// reader sees either the old file or the new one. False with `reason` when it
-// cannot.
+// reader sees either the old file or the new one; on Windows the replaced
+// file's attributes and security stay. False with `reason` when it cannot.
 bool MoveFileOver(const std::string& from, const std::string& to, std::string& reason);
 
 }  // namespace halvekmon

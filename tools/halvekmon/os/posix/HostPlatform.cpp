@@ -1,6 +1,7 @@
 #include "tools/halvekmon/os/HostPlatform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -156,7 +157,53 @@ bool ListenSocketsReuseAddress() { return true; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
+std::string ResolveLinks(const std::string& path) {
+  std::string resolved = path;
+  // As many links as the kernel follows itself before it gives up.
+  for (int link = 0; link < 40; ++link) {
+    struct stat status = {};
+    if (lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return resolved;
+    std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(resolved.c_str(), &target[0], target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return resolved;
+    target.resize(static_cast<size_t>(length));
+    const size_t slash = resolved.rfind('/');
+    resolved = target[0] == '/' || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
+  }
+  return resolved;
+}
+
+bool IsSpecialFile(const std::string& path) {
+  struct stat status = {};
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+std::FILE* CreateNewFile(const std::string& path, std::string& reason) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    if (descriptor >= 0) close(descriptor);
+  }
+  return file;
+}
+
 bool SyncFile(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+void TakeOwnerAndMode(std::FILE* file, const std::string& existing) {
+  struct stat status = {};
+  if (stat(existing.c_str(), &status) != 0) return;
+  const int descriptor = fileno(file);
+  // The owner first (a change of owner clears permission bits); the group
+  // alone where the owner may not be given away; else the file stays the
+  // process's own.
+  if (fchown(descriptor, status.st_uid, status.st_gid) != 0) {
+    const int groupOnly = fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+    (void)groupOnly;
+  }
+  const int moded = fchmod(descriptor, status.st_mode & 0777);
+  (void)moded;
+}
 
 bool MoveFileOver(const std::string& from, const std::string& to, std::string& reason) {
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +195,44 @@ bool ListenSocketsReuseAddress() { return false; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
+std::string ResolveLinks(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  // Opening the path follows its links; the handle then names the target.
+  HANDLE target = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return path;
+  char name[MAX_PATH * 4] = "";
+  const DWORD length = GetFinalPathNameByHandleA(target, name, sizeof name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(target);
+  if (length == 0 || length >= sizeof name) return path;
+  std::string resolved(name, length);
+  if (resolved.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + resolved.substr(8);
+  if (resolved.compare(0, 4, "\\\\?\\") == 0) return resolved.substr(4);
+  return resolved;
+}
+
+bool IsSpecialFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type != FILE_TYPE_DISK;
+}
+
+std::FILE* CreateNewFile(const std::string& path, std::string& reason) {
+  const int descriptor = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  std::FILE* file = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    if (descriptor >= 0) _close(descriptor);
+  }
+  return file;
+}
+
+void TakeOwnerAndMode(std::FILE*, const std::string&) {}
+
 bool SyncFile(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -202,11 +242,20 @@ bool SyncFile(std::FILE* file) {
 bool MoveFileOver(const std::string& from, const std::string& to, std::string& reason) {
   // A reader that has the file open without sharing its deletion keeps it
   // from being replaced for that moment: try again for a little while.
+  // ReplaceFile keeps the replaced file's attributes and security, as an
+  // administrator set them; a file that is not there yet is moved in.
   DWORD error = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const bool replaced = GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES
+                              ? ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                             nullptr, nullptr) != 0
+                              : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (replaced) return true;
     error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED &&
+        error != ERROR_ALREADY_EXISTS) {
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   reason = WindowsError(error);
