@@ -98,7 +98,7 @@ bool SyncFile(std::FILE* file);
 
 // POSIX: gives `file` the owner, group and permissions of the file at
 // `existing`, where that exists; an owner the process may not give away
-// stays its own. Windows: nothing, MoveFileOver keeps the attributes.
+// stays its own. Windows: its attributes (hidden, system, archive).
 void TakeOwnerAndMode(std::FILE* file, const std::string& existing);
 
 // Renames `from` to `to`, replacing `to` in one step if it exists, so that a

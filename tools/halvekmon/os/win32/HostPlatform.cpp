@@ -231,7 +231,19 @@ std::FILE* CreateNewFile(const std::string& path, std::string& reason) {
   return file;
 }
 
-void TakeOwnerAndMode(std::FILE*, const std::string&) {}
+void TakeOwnerAndMode(std::FILE* file, const std::string& existing) {
+  // The attributes an administrator sets; read-only is not one of them here,
+  // since a read-only file cannot be replaced at all. ReplaceFile keeps the
+  // security on its own.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesA(existing.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  FILE_BASIC_INFO information = {};
+  information.FileAttributes = (attributes & kept) != 0 ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle != INVALID_HANDLE_VALUE) SetFileInformationByHandle(handle, FileBasicInfo, &information, sizeof information);
+}
 
 bool SyncFile(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
