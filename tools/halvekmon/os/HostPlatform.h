@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace halvekmon {
@@ -80,6 +81,14 @@ bool ListenSocketsReuseAddress();
 
 // The process's identifier.
 unsigned long ProcessId();
+
+// Where the library reads its registry from when that is a file (POSIX:
+// QXHALVEK_REGISTRY, or its default); nothing on Windows.
+struct tRegistryFileName {
+  std::string path;
+  bool fromEnvironment = false;
+};
+std::optional<tRegistryFileName> RegistryFileName();
 
 // The file that a write to `path` reaches: `path` itself, or for a symbolic
 // link the file it points to, through every link, which may not exist yet.

@@ -7,6 +7,7 @@
 #include "qxhalvek.h"
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/reading/PartKind.h"
+#include "tools/halvekmon/os/RegistryFile.h"
 #include "tools/halvekmon/output/StatusText.h"
 
 namespace halvekmon {
@@ -83,6 +84,12 @@ uint32_t ImpliedOpenOptions(const std::string& name, uint32_t openOptions, tReso
 
 void ExplainOpenFailure(tPart& part, tResourceCatalog& catalog) {
   if (part.opened || !part.answered) return;
+  if (part.openCode == QXHALVEK_ERROR_RESOURCE_MANAGER_KEY || part.openCode == QXHALVEK_ERROR_RESOURCE_MANAGER_PATH) {
+    if (const std::string file = RegistryFileExplanation(); !file.empty()) {
+      part.openProblem = DescribeStatus(part.openCode) + ": " + file;
+      return;
+    }
+  }
   const bool network = (part.openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) != 0;
   const bool localController = SameName(part.resource, kLocalController);
   if (qxhalvek_status_text(part.openCode) == nullptr) {

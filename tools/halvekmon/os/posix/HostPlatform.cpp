@@ -157,6 +157,13 @@ bool ListenSocketsReuseAddress() { return true; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
+std::optional<tRegistryFileName> RegistryFileName() {
+  // As the library takes it: an empty variable is no variable.
+  const char* named = std::getenv("QXHALVEK_REGISTRY");
+  if (named != nullptr && named[0] != '\0') return tRegistryFileName{named, true};
+  return tRegistryFileName{"/etc/qxhalvek/registry.reg", false};
+}
+
 std::string ResolveLinks(const std::string& path) {
   std::string resolved = path;
   // As many links as the kernel follows itself before it gives up.

@@ -195,6 +195,8 @@ bool ListenSocketsReuseAddress() { return false; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
+std::optional<tRegistryFileName> RegistryFileName() { return std::nullopt; }
+
 std::string ResolveLinks(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
