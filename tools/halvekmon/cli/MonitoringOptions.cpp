@@ -26,7 +26,8 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
       ->expected(0, 1)
       ->default_str(kDefaultListen);
   app.add_option("--output", options.outputFile,
-                 "Write the output to FILE, whole and in one step, also on every --watch refresh")
+                 "Write the output to FILE, whole and in one step, also on every --watch refresh (- for standard "
+                 "output)")
       ->option_text("FILE");
   app.add_flag("--check", options.check,
                "Monitoring plugin: one status line with performance data, exit status 0 to 3");

@@ -25,7 +25,8 @@ std::string Footer() {
   std::string text =
       "Exit status: 0 every reading ok, 1 a warning (a part, reading or limit could not be read), 2 a reading out\n"
       "of its limits or a fan stopped or failed, 3 nothing could be read or written, 64 bad command line,\n"
-      "69 the exporter cannot listen on its address.\n"
+      "69 the exporter cannot listen on its address, 130 interrupted. With --check always 0 to 3, as for\n"
+      "monitoring plugins. A closed pipe ends halvekmon quietly (SIGPIPE on Linux).\n"
       "Fan settings (--set ... setting VALUE), for a chassis with a Stellaris management controller:\n";
   for (const tFanMode& mode : FanModes()) {
     char line[160];
