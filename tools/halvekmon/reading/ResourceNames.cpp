@@ -90,6 +90,12 @@ void ExplainOpenFailure(tPart& part, tResourceCatalog& catalog) {
       return;
     }
   }
+  if (part.openCode == QXHALVEK_ERROR_NO_DESCRIPTION) {
+    if (const std::string detail = MissingDescriptionDetail(part.resource); !detail.empty()) {
+      part.openProblem = DescribeStatus(part.openCode) + ": " + detail;
+      return;
+    }
+  }
   const bool network = (part.openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) != 0;
   const bool localController = SameName(part.resource, kLocalController);
   if (qxhalvek_status_text(part.openCode) == nullptr) {
