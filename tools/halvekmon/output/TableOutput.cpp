@@ -5,11 +5,11 @@
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/cli/FanSettingWords.h"
 #include "tools/halvekmon/output/Output.h"
-#include "tools/halvekmon/output/StandardStreams.h"
 #include "tools/halvekmon/reading/PartKind.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
 #include "tools/halvekmon/output/StatusText.h"
 #include "tools/halvekmon/output/TextSafety.h"
+#include "tools/halvekmon/output/StandardStreams.h"
 
 namespace halvekmon {
 namespace {
