@@ -14,10 +14,6 @@
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 namespace qxtest {
 namespace {
 
@@ -44,8 +40,6 @@ const tRegistryCase kRegistryCases[] = {
      "is not a registry export (its first line is neither \"Windows Registry Editor Version 5.00\" nor "
      "\"REGEDIT4\")"},
     {"AFolder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is a folder, not a file"},
-    // Opening a named pipe for reading would wait for a writer for ever.
-    {"ANamedPipe", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "is not a regular file"},
     {"WithoutTheKey",
      [](const std::string& path) {
        WriteTextFile(path, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n");

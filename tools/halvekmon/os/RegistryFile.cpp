@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "tools/halvekmon/os/HostPlatform.h"
 
@@ -33,14 +35,22 @@ std::string FirstLine(const std::string& start) {
 }  // namespace
 
 std::string RegistryExportProblem(const std::string& path) {
+  // Only a regular file is opened: a named pipe would keep the open waiting
+  // for a writer (the library never opens one either).
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return "does not exist";
+  if (error) return "cannot be read: " + error.message();
+  if (status.type() == std::filesystem::file_type::directory) return "is a folder, not a file";
+  if (status.type() != std::filesystem::file_type::regular) return "is not a regular file";
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno == ENOENT ? "does not exist" : std::string("cannot be read: ") + std::strerror(errno);
+  if (file == nullptr) return std::string("cannot be read: ") + std::strerror(errno);
   char start[512];
   const size_t got = std::fread(start, 1, sizeof start, file);
   const bool failed = std::ferror(file) != 0;
-  const int error = errno;
+  const int readError = errno;
   std::fclose(file);
-  if (failed) return std::string("cannot be read: ") + std::strerror(error);
+  if (failed) return std::string("cannot be read: ") + std::strerror(readError);
   if (got == 0) return "is empty";
   const std::string line = FirstLine(std::string(start, got));
   if (line == kVersion5 || line == kVersion4) return "";
