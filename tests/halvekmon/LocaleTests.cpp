@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 json ModelWithGermanNames() {
   json model = SteadyModel();
   model["cmc"][0]["attributes"]["0x10100001"] = {"Zuluft S\u00fcd", "Abluft"};
-  model["cmc"][0]["attributes"]["0x10100201"] = {"L\u00fcfter 1", "L\u00fcfter 2", "L\u00fcfter 3"};
+  model["cmc"][0]["attributes"]["0x10100201"] = {"L\u00fcfter 1", "L\u00fcfter 2", "L\u00fcfter \U0001F300"};
   return model;
 }
 
@@ -98,6 +98,11 @@ TEST_P(AsciiLocaleTest, DegreesAreCAndTheArrowIsDashGreater) {
     if (reading.at("group") == "temperature") temperatures.push_back(reading.at("name"));
   }
   EXPECT_EQ(temperatures, (std::vector<std::string>{"Zuluft S\u00fcd", "Abluft"}));
+  std::vector<std::string> fans;
+  for (const json& reading : document.at("parts").at(0).at("readings")) {
+    if (reading.at("group") == "fan") fans.push_back(reading.at("name"));
+  }
+  EXPECT_EQ(fans, (std::vector<std::string>{"L\u00fcfter 1", "L\u00fcfter 2", "L\u00fcfter \U0001F300"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AsciiLocaleTest, ::testing::ValuesIn(kAsciiLocales),
