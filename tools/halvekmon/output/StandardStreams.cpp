@@ -58,8 +58,10 @@ size_t WholeLength(const std::string& text) {
   return text.size() - (start - 1) < announced ? start - 1 : text.size();
 }
 
-bool& Utf8Locale() {
-  static bool utf8 = LocaleIsUtf8();
+// Decided once: the first call asks the C library, which main does before
+// any thread starts.
+bool Utf8Locale() {
+  static const bool utf8 = LocaleIsUtf8();
   return utf8;
 }
 
@@ -127,7 +129,7 @@ tMonitorStreamBuffer* gOutput = nullptr;
 }  // namespace
 
 void UseMonitorStreams() {
-  Utf8Locale() = LocaleIsUtf8();
+  Utf8Locale();
   // Never freed: the streams use them until the process ends, when the
   // standard library flushes std::cout through them.
   gOutput = new tMonitorStreamBuffer(eStandardStream::kOutput);
