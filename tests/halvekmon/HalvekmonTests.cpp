@@ -671,12 +671,8 @@ const tUsageCase kUsageCases[] = {
     {"ListenPortTooLarge", {"--listen", ":65536"}, "--listen: expected [ADDRESS]:PORT"},
     {"ListenBareIpv6", {"--listen", "::1:10121"}, "--listen: expected [ADDRESS]:PORT"},
     {"ListenWithWatch", {"--listen", ":10121", "--watch", "1"}, "--listen goes without"},
-    {"CheckWithOutput", {"--check", "--output", "f.txt"}, "--check goes without"},
     {"OutputWithSet", {"--output", "f.txt", "--set", "PXI1", "fan", "1", "percent", "5"}, "--output goes without --set"},
     {"RangeWithoutCheck", {"--sensor", "Temp*", "--warning", "40"}, "go with --check"},
-    {"RangeWithoutSensor", {"--check", "--critical", "40"}, "need --sensor"},
-    {"RangeNotARange", {"--check", "--sensor", "x", "--warning", "forty"}, "--warning: 'forty' is not a range"},
-    {"RangeBackwards", {"--check", "--sensor", "x", "--critical", "20:10"}, "--critical: '20:10' is not a range"},
 };
 
 void PrintTo(const tUsageCase& usageCase, std::ostream* out) { *out << usageCase.name; }

@@ -9,6 +9,7 @@
 #include "tools/halvekmon/reading/PartKind.h"
 #include "tools/halvekmon/reading/PartSession.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
+#include "tools/halvekmon/output/StandardStreams.h"
 #include "tools/halvekmon/output/StatusText.h"
 #include "tools/halvekmon/output/TextSafety.h"
 
@@ -147,7 +148,7 @@ int Apply(const tOptions& options, const tFanSetting& setting, tResourceCatalog&
 // "PXIChassis2 Fan 1: setpoint 50 % → 25 %"
 std::string ChangeLine(const tFanResult& result) {
   std::string line = SafeText(result.resource) + " " + SafeText(result.fanName) + ": " + Quantity(result) + " " +
-                     ValueText(result.percent, result.before) + " \u2192 ";
+                     ValueText(result.percent, result.before) + " " + Arrow() + " ";
   line += result.after.Ok() ? ValueText(result.percent, result.after) : Requested(result) + " written";
   return line;
 }
@@ -162,7 +163,9 @@ void PrintProblem(const tFanResult& result) {
 
 void PrintText(const tFanResult& result) {
   const bool written = result.after.Ok() || result.exitStatus == kExitWarning;
-  if (written) std::cout << ChangeLine(result) << (result.problem.empty() ? "" : ", " + result.problem) << "\n";
+  // Each line as soon as its setting is done: an interrupt during the next
+  // one ends the process without flushing.
+  if (written) std::cout << ChangeLine(result) << (result.problem.empty() ? "" : ", " + result.problem) << std::endl;
   PrintProblem(result);
 }
 
@@ -213,7 +216,7 @@ int ApplyFanSettings(const tOptions& options) {
     document["library_version"] = LibraryVersion();
     document["settings"] = results;
     document["exit_status"] = exitStatus;
-    std::cout << document.dump(2, ' ', false, tJson::error_handler_t::replace) << "\n";
+    std::cout << ForTheLocale(document.dump(2, ' ', false, tJson::error_handler_t::replace), true) << "\n";
   }
   return exitStatus;
 }

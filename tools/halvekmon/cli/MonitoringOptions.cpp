@@ -35,7 +35,8 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
                  "exporters (read again when it changes and on SIGHUP)")
       ->option_text("FILE");
   app.add_option("--output", options.outputFile,
-                 "Write the output to FILE, whole and in one step, also on every --watch refresh")
+                 "Write the output to FILE, whole and in one step, also on every --watch refresh (- for standard "
+                 "output)")
       ->option_text("FILE");
   app.add_flag("--check", options.check,
                "Monitoring plugin: one status line with performance data, exit status 0 to 3");
@@ -43,9 +44,9 @@ void AddMonitoringOptions(CLI::App& app, tOptions& options) {
                  "With --check: the readings --warning and --critical apply to, by name or \"RESOURCE NAME\" "
                  "(* and ? match any text and any character)")
       ->option_text("PATTERN");
-  app.add_option("--warning", options.warningRange, "With --check: warn when a selected reading is outside RANGE")
+  app.add_option("-w,--warning", options.warningRange, "With --check: warn when a selected reading is outside RANGE")
       ->option_text("RANGE");
-  app.add_option("--critical", options.criticalRange,
+  app.add_option("-c,--critical", options.criticalRange,
                  "With --check: critical when a selected reading is outside RANGE")
       ->option_text("RANGE");
 }

@@ -1,13 +1,16 @@
 #include "tools/halvekmon/cli/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "qxhalvek.h"
 #include "tools/halvekmon/reading/Assessment.h"
+#include "tools/halvekmon/cli/PluginText.h"
 #include "tools/halvekmon/reading/AttributeReads.h"
 
 namespace halvekmon {
@@ -22,7 +25,8 @@ std::string Footer() {
   std::string text =
       "Exit status: 0 every reading ok, 1 a warning (a part, reading or limit could not be read), 2 a reading out\n"
       "of its limits or a fan stopped or failed, 3 nothing could be read or written, 64 bad command line,\n"
-      "69 the exporter cannot listen on its address.\n"
+      "69 the exporter cannot listen on its address, 130 interrupted. With --check always 0 to 3, as for\n"
+      "monitoring plugins. A closed pipe ends halvekmon quietly (SIGPIPE on Linux).\n"
       "Fan settings (--set ... setting VALUE), for a chassis with a Stellaris management controller:\n";
   for (const tFanMode& mode : FanModes()) {
     char line[160];
@@ -130,9 +134,34 @@ std::string CheckWords(const tWords& words, tOptions& options) {
   return problem;
 }
 
-int UsageError(const std::string& message) {
+// What --check does not do, and what only --check does.
+std::string PluginProblem(const tWords& words, const tOptions& options) {
+  if (options.check && !words.format.empty()) {
+    return "--check does not go with --format: it writes the plugin's status line";
+  }
+  if (options.check && options.perCpu) return "--check does not go with --per-cpu: it has no table";
+  if (!options.check && options.verbosity > 0) return "-v goes with --check";
+  const auto empty = [](const std::string& pattern) { return pattern.empty(); };
+  if (std::any_of(options.sensorPatterns.begin(), options.sensorPatterns.end(), empty)) {
+    return "--sensor: the pattern is empty";
+  }
+  return "";
+}
+
+// A monitoring plugin says everything, a usage error too, in one line on
+// standard output and with exit status 3 (UNKNOWN), so that Nagios and
+// Icinga show what is wrong; a command says it on standard error with 64.
+int UsageError(const std::string& message, bool plugin) {
+  if (plugin) {
+    std::cout << "HALVEK UNKNOWN - " << PluginText(message) << std::endl;
+    return kExitNothingRead;
+  }
   std::cerr << "halvekmon: " << message << "\nRun with --help for more information.\n";
   return kExitUsage;
+}
+
+bool AsksForCheck(int argc, char** argv) {
+  return std::any_of(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "--check") == 0; });
 }
 
 }  // namespace
@@ -140,7 +169,7 @@ int UsageError(const std::string& message) {
 std::optional<int> ParseOptions(int argc, char** argv, tOptions& options) {
   CLI::App app(kDescription, "halvekmon");
   app.footer(Footer());
-  app.set_version_flag("--version", [] { return "halvekmon, qxhalvek library " + LibraryVersion(); });
+  app.set_version_flag("-V,--version", [] { return "halvekmon, qxhalvek library " + LibraryVersion(); });
   tWords words;
   app.add_option("resource", options.resources,
                  "Resource names to show (default: LOCALHOST and every configured part); a network address that is "
@@ -153,7 +182,7 @@ std::optional<int> ParseOptions(int argc, char** argv, tOptions& options) {
       ->option_text("N");
   app.add_option("--format", words.format, "Output format: table (default), json or prometheus")->option_text("FORMAT");
   app.add_option("--watch", words.watch, "Refresh every SECONDS until interrupted")->option_text("SECONDS");
-  app.add_option("--timeout", words.timeout, "Longest wait for a part's answer (default 20)")->option_text("SECONDS");
+  app.add_option("-t,--timeout", words.timeout, "Longest wait for a part's answer (default 20)")->option_text("SECONDS");
   app.add_flag("--per-cpu", options.perCpu, "Show each processor's load in the table, not one summary line");
   app.add_option("--set", words.settings,
                  "Write a Stellaris chassis's fan speed setpoint (percent 0 to 100) or fan setting (see below), "
@@ -162,17 +191,30 @@ std::optional<int> ParseOptions(int argc, char** argv, tOptions& options) {
       ->type_size(5)
       ->allow_extra_args(false);
   AddMonitoringOptions(app, options);
+  app.add_flag("-v,--verbose", options.verbosity,
+               "With --check: more detail; -v names every problem, -vv adds how the check was made, -vvv every "
+               "reading");
+  // Help and version of a plugin exit with 3, as monitoring plugins do, so
+  // that a service defined with them never shows OK.
+  const bool plugin = AsksForCheck(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
+    const int status = app.exit(help);
+    return plugin ? kExitNothingRead : status;
   } catch (const CLI::CallForVersion& version) {
-    return app.exit(version);
+    const int status = app.exit(version);
+    return plugin ? kExitNothingRead : status;
   } catch (const CLI::ParseError& error) {
-    return UsageError(error.what());
+    return UsageError(error.what(), plugin);
   }
-  if (const std::string problem = CheckWords(words, options); !problem.empty()) return UsageError(problem);
-  if (const std::string problem = MonitoringOptionsProblem(options); !problem.empty()) return UsageError(problem);
+  if (const std::string problem = CheckWords(words, options); !problem.empty()) return UsageError(problem, plugin);
+  if (const std::string problem = MonitoringOptionsProblem(options); !problem.empty()) {
+    return UsageError(problem, plugin);
+  }
+  if (const std::string problem = PluginProblem(words, options); !problem.empty()) return UsageError(problem, plugin);
+  // "--output -" is standard output, as for other programs.
+  if (options.outputFile == "-") options.outputFile.clear();
   return std::nullopt;
 }
 

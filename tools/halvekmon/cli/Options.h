@@ -31,6 +31,7 @@ struct tOptions {
   std::vector<std::string> sensorPatterns;  // --sensor: readings that --warning and --critical apply to
   std::string warningRange;                 // --warning, in the plugin range syntax
   std::string criticalRange;                // --critical
+  int verbosity = 0;                        // -v, -vv, -vvv with --check
 };
 
 // Parses the command line. Returns the exit status when the program is done

@@ -17,6 +17,7 @@
 #include "tools/halvekmon/reading/PartMonitor.h"
 #include "tools/halvekmon/reading/PartRequests.h"
 #include "tools/halvekmon/cli/PluginRange.h"
+#include "tools/halvekmon/cli/PluginText.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
 #include "tools/halvekmon/output/NumberText.h"
 #include "tools/halvekmon/output/StatusText.h"
@@ -46,6 +47,9 @@ struct tCheck {
   std::vector<std::string> performance;
   int readingsOk = 0;
   int partsRead = 0;
+  std::vector<std::vector<std::string>> selected;  // by pattern: the readings it selects
+  std::vector<std::string> partLines;              // how each part was read (-vv)
+  std::vector<std::string> readingLines;           // every reading (-vvv)
 };
 
 // Shell-style matching of * and ?, without regard to letter case.
@@ -58,11 +62,18 @@ bool GlobMatches(const char* pattern, const char* text) {
   return same && GlobMatches(pattern + 1, text + 1);
 }
 
-bool Selected(const tThresholds& thresholds, const std::string& resource, const std::string& name) {
+// Whether any pattern selects the reading; each pattern that does counts it.
+bool Select(const tThresholds& thresholds, const std::string& resource, const std::string& name, tCheck& check) {
   const std::string full = resource + " " + name;
-  return std::any_of(thresholds.patterns.begin(), thresholds.patterns.end(), [&](const std::string& pattern) {
-    return GlobMatches(pattern.c_str(), name.c_str()) || GlobMatches(pattern.c_str(), full.c_str());
-  });
+  bool any = false;
+  for (size_t i = 0; i < thresholds.patterns.size(); ++i) {
+    const std::string& pattern = thresholds.patterns[i];
+    if (GlobMatches(pattern.c_str(), name.c_str()) || GlobMatches(pattern.c_str(), full.c_str())) {
+      check.selected[i].push_back(full);
+      any = true;
+    }
+  }
+  return any;
 }
 
 // Plain decimals, as many as read back as the same number: "5.284", "11.4",
@@ -127,16 +138,11 @@ std::string MinMax(eGroup group) {
   }
 }
 
-// 'label'=value[unit];warn;crit;min;max, with a quote in the label doubled.
+// 'label'=value[unit];warn;crit;min;max
 std::string PerformanceEntry(const std::string& label, const tReading& reading, const tThresholds* selected) {
-  std::string quoted;
-  for (const char c : SafeText(label)) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
   std::string warn = selected != nullptr && selected->warning ? selected->warning->Text() : "";
   std::string crit = selected != nullptr && selected->critical ? selected->critical->Text() : HardwareRange(reading);
-  return "'" + quoted + "'=" + Number(*reading.value.value) + PerformanceUnit(reading.group) + ";" + warn + ";" + crit +
+  return PluginLabel(label) + "=" + Number(*reading.value.value) + PerformanceUnit(reading.group) + ";" + warn + ";" + crit +
          MinMax(reading.group);
 }
 
@@ -167,7 +173,16 @@ std::string VerdictWords(const tReading& reading) {
   return "warning: " + DescribeStatus(reading.value.code);
 }
 
+// "10.1.2.3 Intake: 31.0 C, limits 5:70, ok", for -vvv.
+std::string ReadingDetail(const std::string& label, const tReading& reading) {
+  if (!reading.value.Ok()) return label + ": unreadable: " + DescribeStatus(reading.value.code);
+  const std::string range = HardwareRange(reading);
+  return label + ": " + Shown(reading.group, *reading.value.value) + (range.empty() ? "" : ", limits " + range) +
+         ", " + VerdictText(Judge(reading));
+}
+
 void CheckReading(const std::string& label, const tReading& reading, const tThresholds* selected, tCheck& check) {
+  check.readingLines.push_back(ReadingDetail(label, reading));
   int severity = ReadingSeverity(reading);
   std::string words = severity > kExitOk ? VerdictWords(reading) : "";
   if (reading.value.Ok() && selected != nullptr) {
@@ -191,8 +206,19 @@ void CheckReading(const std::string& label, const tReading& reading, const tThre
   check.problems.push_back({severity, SafeText(label) + " " + words});
 }
 
+// "10.1.2.3: open options 0x80, 9 readings read", for -vv.
+std::string PartDetail(const tPart& part) {
+  char openOptions[16];
+  std::snprintf(openOptions, sizeof openOptions, "0x%X", static_cast<unsigned>(part.openOptions));
+  const std::string line = part.resource + ": open options " + openOptions + ", ";
+  if (!part.answered) return line + "no answer in time";
+  if (!part.opened) return line + "cannot open: " + DescribeOpenFailure(part);
+  return line + std::to_string(part.readings.size()) + " readings read";
+}
+
 void CheckPart(const tPart& part, const tThresholds& thresholds, tCheck& check) {
   const std::string resource = SafeText(part.resource);
+  check.partLines.push_back(PartDetail(part));
   if (!part.answered) return check.problems.push_back({kExitWarning, resource + " no answer in time"});
   if (!part.opened) {
     if (part.named || !IsUnclaimed(part.openCode)) {
@@ -211,12 +237,14 @@ void CheckPart(const tPart& part, const tThresholds& thresholds, tCheck& check) 
   }
   const std::vector<std::string> names = UniqueReadingNames(part);
   for (size_t i = 0; i < part.readings.size(); ++i) {
-    const bool chosen = !thresholds.patterns.empty() && Selected(thresholds, part.resource, names[i]);
+    const bool chosen = !thresholds.patterns.empty() && Select(thresholds, part.resource, names[i], check);
     CheckReading(part.resource + " " + names[i], part.readings[i], chosen ? &thresholds : nullptr, check);
   }
 }
 
-std::string Summary(const tCheck& check, int state) {
+// The problems of the worst severity, at most kProblemsNamed of them unless
+// `every` (-v) asks for all.
+std::string Summary(const tCheck& check, int state, bool every) {
   if (check.problems.empty() || state == kExitOk) {
     return std::to_string(check.readingsOk) + " readings ok on " + std::to_string(check.partsRead) +
            (check.partsRead == 1 ? " part" : " parts");
@@ -226,7 +254,8 @@ std::string Summary(const tCheck& check, int state) {
                    [](const tProblem& a, const tProblem& b) { return a.severity > b.severity; });
   std::string text;
   size_t named = 0;
-  while (named < problems.size() && named < kProblemsNamed && problems[named].severity == problems[0].severity) {
+  while (named < problems.size() &&
+         (every || (named < kProblemsNamed && problems[named].severity == problems[0].severity))) {
     text += (named == 0 ? "" : ", ") + problems[named].text;
     ++named;
   }
@@ -234,18 +263,62 @@ std::string Summary(const tCheck& check, int state) {
   return text;
 }
 
-std::string StatusLine(const tCheck& check, int state) {
-  std::string line = std::string("HALVEK ") + kStateNames[state] + " - ";
-  if (state == kExitNothingRead) {
-    line += "nothing could be read" + (check.problems.empty() ? "" : ": " + Summary(check, kExitWarning));
-  } else {
-    line += Summary(check, state);
+int WorstProblem(const tCheck& check) {
+  int worst = kExitOk;
+  for (const tProblem& problem : check.problems) worst = std::max(worst, problem.severity);
+  return worst;
+}
+
+// "--sensor 'Exhuast' matches no reading": a threshold that checks nothing,
+// most likely a mistyped service definition.
+std::string Unmatched(const tCheck& check, const tThresholds& thresholds) {
+  std::string text;
+  for (size_t i = 0; i < thresholds.patterns.size(); ++i) {
+    if (!check.selected[i].empty()) continue;
+    text += (text.empty() ? "" : ", ") + ("--sensor '" + thresholds.patterns[i] + "' matches no reading");
   }
+  return text;
+}
+
+std::string StatusLine(const tCheck& check, const tThresholds& thresholds, int state, bool every) {
+  std::string text = Unmatched(check, thresholds);
+  if (!text.empty()) {
+    if (!check.problems.empty()) text += "; " + Summary(check, WorstProblem(check), every);
+  } else if (state == kExitNothingRead) {
+    text = "nothing could be read" + (check.problems.empty() ? "" : ": " + Summary(check, kExitWarning, every));
+  } else {
+    text = Summary(check, state, every);
+  }
+  std::string line = std::string("HALVEK ") + kStateNames[state] + " - " + PluginText(text);
   if (!check.performance.empty()) {
     line += " |";
     for (const std::string& entry : check.performance) line += " " + entry;
   }
   return line + "\n";
+}
+
+// The lines after the status line: with -vv how the check was made, with
+// -vvv every reading as well.
+std::string Details(const tCheck& check, const tThresholds& thresholds, const tSnapshot& snapshot,
+                    const tOptions& options) {
+  if (options.verbosity < 2) return "";
+  std::vector<std::string> lines = {"halvekmon, qxhalvek library " + snapshot.libraryVersion};
+  if (snapshot.listing.attempted) {
+    lines.push_back(snapshot.listing.code == 0 ? "configured parts listed"
+                                               : "configured parts not all listed: " + snapshot.listing.reason);
+  }
+  lines.insert(lines.end(), check.partLines.begin(), check.partLines.end());
+  for (size_t i = 0; i < thresholds.patterns.size(); ++i) {
+    std::string line = "--sensor '" + thresholds.patterns[i] + "' selects ";
+    for (size_t k = 0; k < check.selected[i].size(); ++k) line += (k == 0 ? "" : ", ") + check.selected[i][k];
+    lines.push_back(check.selected[i].empty() ? line + "no reading" : line);
+  }
+  if (thresholds.warning) lines.push_back("--warning " + thresholds.warning->Text());
+  if (thresholds.critical) lines.push_back("--critical " + thresholds.critical->Text());
+  if (options.verbosity >= 3) lines.insert(lines.end(), check.readingLines.begin(), check.readingLines.end());
+  std::string text;
+  for (const std::string& line : lines) text += PluginText(line) + "\n";
+  return text;
 }
 
 tThresholds ThresholdsOf(const tOptions& options) {
@@ -271,6 +344,7 @@ int RunCheck(const tOptions& options) {
 
   tCheck check;
   const tThresholds thresholds = ThresholdsOf(options);
+  check.selected.resize(thresholds.patterns.size());
   if (snapshot.listing.attempted && snapshot.listing.code != 0) {
     check.problems.push_back({kExitWarning, "configured parts not all listed: " + snapshot.listing.reason + ": " +
                                                 DescribeStatus(snapshot.listing.code)});
@@ -280,7 +354,9 @@ int RunCheck(const tOptions& options) {
   for (const tProblem& problem : check.problems) {
     if (state != kExitNothingRead) state = std::max(state, problem.severity);
   }
-  std::cout << StatusLine(check, state) << std::flush;
+  if (!Unmatched(check, thresholds).empty()) state = kExitNothingRead;
+  std::cout << StatusLine(check, thresholds, state, options.verbosity >= 1)
+            << Details(check, thresholds, snapshot, options) << std::flush;
   // A part still inside the library cannot be waited for.
   if (!monitor.AllIdle()) std::_Exit(state);
   return state;

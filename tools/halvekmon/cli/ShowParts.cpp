@@ -12,7 +12,9 @@
 #include "tools/halvekmon/output/AtomicFile.h"
 #include "tools/halvekmon/reading/AttributeReads.h"
 #include "tools/halvekmon/cli/Commands.h"
+#include "tools/halvekmon/cli/LookHeading.h"
 #include "tools/halvekmon/output/Output.h"
+#include "tools/halvekmon/output/StandardStreams.h"
 #include "tools/halvekmon/reading/PartKind.h"
 #include "tools/halvekmon/reading/LiveSystem.h"
 #include "tools/halvekmon/reading/PartHealth.h"
@@ -64,6 +66,7 @@ std::string WatchHeader(double seconds) {
 
 void SleepUnlessInterrupted(std::chrono::steady_clock::time_point until) {
   while (!gInterrupted && std::chrono::steady_clock::now() < until) {
+    EndIfOutputReaderGone();
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         std::chrono::milliseconds(100), until - std::chrono::steady_clock::now()));
   }
@@ -78,7 +81,7 @@ int ShowParts(const tOptions& options) {
   const bool toFile = !options.outputFile.empty();
   // JSON Lines and a file are never redrawn in place.
   const bool redraw = watching && !toFile && options.format != eFormat::kJson && TerminalRedrawsInPlace();
-  CatchInterrupts(gInterrupted);
+  if (watching) CatchInterrupts(gInterrupted);
 
   int exitStatus = kExitNothingRead;
   bool shownOnce = false;
@@ -89,21 +92,21 @@ int ShowParts(const tOptions& options) {
     // been: the last whole look stands, with its exit status.
     if (gInterrupted && shownOnce) break;
     exitStatus = ExitStatus(snapshot);
-    const std::string text = Render(snapshot, options, exitStatus);
+    const std::string text = ForTheLocale(Render(snapshot, options, exitStatus), options.format == eFormat::kJson);
     if (toFile) {
       // The file is written whatever the readings say: a collector reading
       // it needs the alarm most of all.
       std::string reason;
       if (!WriteFileAtomically(options.outputFile, text, reason)) {
         std::cerr << "halvekmon: cannot write " << options.outputFile << ": " << reason << "\n";
-        if (!watching) exitStatus = std::max(exitStatus, kExitNothingRead);
+        exitStatus = std::max(exitStatus, kExitNothingRead);
       }
       if (!watching) ReportProblems(snapshot);
     } else if (redraw) {
       std::cout << "\033[H\033[2J" << WatchHeader(options.watchSeconds) << text << std::flush;
     } else {
-      // Tables that follow one another are kept apart by a blank line.
-      if (shownOnce && options.format == eFormat::kTable) std::cout << "\n";
+      // Each look to a file or a pipe starts with its time.
+      if (watching) std::cout << LookHeading(options.format, snapshot.takenAt, !shownOnce);
       std::cout << text << std::flush;
       if (!watching) ReportProblems(snapshot);
     }

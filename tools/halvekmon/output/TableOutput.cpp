@@ -10,6 +10,7 @@
 #include "tools/halvekmon/reading/ResourceNames.h"
 #include "tools/halvekmon/output/StatusText.h"
 #include "tools/halvekmon/output/TextSafety.h"
+#include "tools/halvekmon/output/StandardStreams.h"
 
 namespace halvekmon {
 namespace {
@@ -42,7 +43,7 @@ std::string Padded(const std::string& text, size_t width) {
 std::string FormatValue(eGroup group, double value) {
   switch (group) {
     case eGroup::kTemperature:
-      return Fixed(value, 1, true) + " °C";
+      return Fixed(value, 1, true) + " " + DegreeSign() + "C";
     case eGroup::kRail:
       return Fixed(value, 2, true) + " V";
     case eGroup::kFan:

@@ -6,6 +6,7 @@
 #include "cfgapi/CfgApiInterface.h"
 #include "qxhalvek.h"
 #include "tools/halvekmon/os/HostPlatform.h"
+#include "tools/halvekmon/reading/ResourceNames.h"
 
 namespace halvekmon {
 namespace {
@@ -13,7 +14,9 @@ namespace {
 namespace nCfg = nQXHALVEK100::nCfgApi;
 
 // A library that keeps asking for a bigger buffer is given up on after this
-// many rounds.
+// many rounds. Each round asks again with the count or size the library
+// reported last, even one no larger than before: a library may report a
+// short buffer once and then answer in full.
 constexpr int kMostBufferRounds = 8;
 
 class tConfigurationLibrary {
@@ -51,6 +54,21 @@ class tConfigurationLibrary {
     }
   }
 
+  // The vendor and model of the component of `kind` that `matches` its
+  // resource name; false when there is none or they cannot be read.
+  template <typename tMatches>
+  bool FindIdentity(uint32_t kind, tMatches matches, std::string& vendor, std::string& model) {
+    std::vector<uint64_t> components;
+    if (!ListComponents(kind, components)) return false;
+    for (const uint64_t component : components) {
+      std::string name;
+      if (!ReadResourceName(component, name) || !matches(name)) continue;
+      return ReadString(component, nCfg::kAttributeVendor, vendor) == 0 &&
+             ReadString(component, nCfg::kAttributeModel, model) == 0;
+    }
+    return false;
+  }
+
  private:
   template <typename tFunction>
   bool Resolve(const char* name, tFunction& slot) {
@@ -82,7 +100,7 @@ class tConfigurationLibrary {
       components.assign(count > 0 ? count : 1, 0);
       uint32_t available = count;
       const int32_t result = getComponentList_(session_, kind, components.data(), &available);
-      if (result == nCfg::kBufferTooSmall && available > count) {
+      if (result == nCfg::kBufferTooSmall) {
         clearStatus_(session_);
         count = available;
         continue;
@@ -96,24 +114,33 @@ class tConfigurationLibrary {
     return Fail(nCfg::kBufferTooSmall, "the PXI configuration library keeps asking for a bigger list");
   }
 
-  bool ReadResourceName(uint64_t component, std::string& name) {
+  // A string attribute of a component: 0, or the library's code.
+  int32_t ReadString(uint64_t component, uint32_t attribute, std::string& text) {
     std::vector<char> buffer(256, '\0');
     for (int round = 0; round < kMostBufferRounds; ++round) {
       uint32_t size = static_cast<uint32_t>(buffer.size());
-      const int32_t result =
-          getAttribute_(session_, component, nCfg::kAttributeResourceName, buffer.data(), &size);
-      if (result == nCfg::kBufferTooSmall && size > buffer.size()) {
+      const int32_t result = getAttribute_(session_, component, attribute, buffer.data(), &size);
+      if (result == nCfg::kBufferTooSmall) {
         clearStatus_(session_);
-        buffer.assign(size, '\0');
+        buffer.assign(size > 0 ? size : 1, '\0');
         continue;
       }
-      if (result != 0) return Fail(LibraryCode(result), "a configured part's resource name cannot be read");
+      if (result != 0) return LibraryCode(result);
       const void* end = std::memchr(buffer.data(), '\0', buffer.size());
-      name.assign(buffer.data(), end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - buffer.data())
+      text.assign(buffer.data(), end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - buffer.data())
                                                  : buffer.size());
-      return !name.empty();
+      return 0;
     }
-    return Fail(nCfg::kBufferTooSmall, "the PXI configuration library keeps asking for a bigger buffer");
+    return nCfg::kBufferTooSmall;
+  }
+
+  bool ReadResourceName(uint64_t component, std::string& name) {
+    const int32_t code = ReadString(component, nCfg::kAttributeResourceName, name);
+    if (code == nCfg::kBufferTooSmall) {
+      return Fail(code, "the PXI configuration library keeps asking for a bigger buffer");
+    }
+    if (code != 0) return Fail(code, "a configured part's resource name cannot be read");
+    return !name.empty();
   }
 
   tConfiguredParts& out_;
@@ -129,6 +156,22 @@ class tConfigurationLibrary {
 };
 
 }  // namespace
+
+std::string MissingDescriptionDetail(const std::string& resourceName) {
+  tConfiguredParts ignored;
+  tConfigurationLibrary library(ignored);
+  if (!library.Start()) return "";
+  const bool localController = SameName(resourceName, "LOCALHOST");
+  const auto matches = [&](const std::string& name) { return localController || SameName(name, resourceName); };
+  std::string vendor;
+  std::string model;
+  const bool found = localController ? library.FindIdentity(nCfg::kKindController, matches, vendor, model)
+                                     : library.FindIdentity(nCfg::kKindChassis, matches, vendor, model) ||
+                                           library.FindIdentity(nCfg::kKindPeripheralModule, matches, vendor, model) ||
+                                           library.FindIdentity(nCfg::kKindController, matches, vendor, model);
+  if (!found) return "";
+  return "vendor " + vendor + ", model " + model + "; a description file that cannot be read counts as none";
+}
 
 tConfiguredParts ListConfiguredParts(bool controllers) {
   tConfiguredParts parts;

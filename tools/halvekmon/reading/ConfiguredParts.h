@@ -24,4 +24,11 @@ struct tConfiguredParts {
 // configured names open the controller as "LOCALHOST" does.
 tConfiguredParts ListConfiguredParts(bool controllers = false);
 
+// What the library said when it found no hardware description for a part:
+// the vendor and model the configuration gives the part (for "LOCALHOST",
+// the configured controller) and that a description file that cannot be
+// read counts as none; the library passes over such a file without a word.
+// Empty when the configuration does not have the part.
+std::string MissingDescriptionDetail(const std::string& resourceName);
+
 }  // namespace halvekmon

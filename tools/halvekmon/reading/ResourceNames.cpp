@@ -7,6 +7,7 @@
 #include "qxhalvek.h"
 #include "tools/halvekmon/reading/Assessment.h"
 #include "tools/halvekmon/reading/PartKind.h"
+#include "tools/halvekmon/os/RegistryFile.h"
 #include "tools/halvekmon/output/StatusText.h"
 
 namespace halvekmon {
@@ -81,6 +82,22 @@ uint32_t ImpliedOpenOptions(const std::string& name, uint32_t openOptions, tReso
   return catalog.KindOf(name) == 0u ? openOptions | QXHALVEK_OPEN_ALLOW_NETWORK : openOptions;
 }
 
+namespace {
+
+// What the library leaves unsaid: which registry file it read, and which
+// vendor and model it found no description for.
+void ExplainMissingFiles(tPart& part) {
+  std::string detail;
+  if (part.openCode == QXHALVEK_ERROR_RESOURCE_MANAGER_KEY || part.openCode == QXHALVEK_ERROR_RESOURCE_MANAGER_PATH) {
+    detail = RegistryFileExplanation();
+  } else if (part.openCode == QXHALVEK_ERROR_NO_DESCRIPTION) {
+    detail = MissingDescriptionDetail(part.resource);
+  }
+  if (!detail.empty()) part.openProblem = DescribeStatus(part.openCode) + ": " + detail;
+}
+
+}  // namespace
+
 void ExplainOpenFailure(tPart& part, tResourceCatalog& catalog) {
   if (part.opened || !part.answered || part.lost) return;
   const bool network = (part.openOptions & QXHALVEK_OPEN_ALLOW_NETWORK) != 0;
@@ -94,6 +111,7 @@ void ExplainOpenFailure(tPart& part, tResourceCatalog& catalog) {
       catalog.KindOf(part.resource) == 0u) {
     part.openProblem = kNotConfigured;
   }
+  ExplainMissingFiles(part);
 }
 
 std::string DescribeOpenFailure(const tPart& part) {

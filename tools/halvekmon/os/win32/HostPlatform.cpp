@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <streambuf>
 #include <string>
 #include <thread>
 
@@ -41,64 +42,37 @@ namespace {
 
 bool gRedrawsInPlace = false;
 
-// UTF-8 text written to a console as wide characters, so that it shows
-// right whatever the console's code page; a sequence cut by the buffer's end
-// waits for its remaining bytes.
-class tConsoleBuffer : public std::streambuf {
- public:
-  explicit tConsoleBuffer(HANDLE console) : console_(console) { setp(buffer_, buffer_ + sizeof buffer_); }
+// Whether standard output and error are consoles, which get their text as
+// wide characters so that it shows right whatever the console's code page.
+bool gIsConsole[2] = {false, false};
 
- protected:
-  int overflow(int c) override {
-    if (Flush() != 0) return traits_type::eof();
-    if (c != traits_type::eof()) {
-      *pptr() = static_cast<char>(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
+HANDLE HandleOf(eStandardStream stream) {
+  return GetStdHandle(stream == eStandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool IsConsole(HANDLE handle, DWORD& mode) {
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+std::string WindowsError(DWORD error);
+
+eWriteResult Failure(DWORD error, std::string& reason) {
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return eWriteResult::kReaderGone;
+  reason = WindowsError(error);
+  return eWriteResult::kFailed;
+}
+
+eWriteResult WriteConsoleText(HANDLE console, const char* text, size_t size, std::string& reason) {
+  const int length = static_cast<int>(size);
+  const int wide = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
+  if (wide <= 0) return eWriteResult::kWritten;
+  std::wstring converted(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, length, &converted[0], wide);
+  DWORD written = 0;
+  if (!WriteConsoleW(console, converted.data(), static_cast<DWORD>(converted.size()), &written, nullptr)) {
+    return Failure(GetLastError(), reason);
   }
-  int sync() override { return Flush(); }
-
- private:
-  // The length of the whole UTF-8 sequences at the start of the buffer.
-  size_t WholeLength(size_t length) const {
-    size_t start = length;
-    while (start > 0 && length - start < 4 && (static_cast<unsigned char>(buffer_[start - 1]) & 0xC0) == 0x80) --start;
-    if (start == 0) return length;
-    const auto lead = static_cast<unsigned char>(buffer_[start - 1]);
-    const size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return length - (start - 1) < needed ? start - 1 : length;
-  }
-
-  int Flush() {
-    const size_t length = static_cast<size_t>(pptr() - pbase());
-    const size_t whole = WholeLength(length);
-    if (whole > 0) {
-      const int wide = MultiByteToWideChar(CP_UTF8, 0, buffer_, static_cast<int>(whole), nullptr, 0);
-      std::wstring text(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
-      if (wide > 0) MultiByteToWideChar(CP_UTF8, 0, buffer_, static_cast<int>(whole), &text[0], wide);
-      DWORD written = 0;
-      if (!text.empty() && !WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-        return -1;
-      }
-    }
-    std::memmove(buffer_, buffer_ + whole, length - whole);
-    setp(buffer_, buffer_ + sizeof buffer_);
-    pbump(static_cast<int>(length - whole));
-    return 0;
-  }
-
-  HANDLE console_;
-  char buffer_[4096];
-};
-
-// Standard output or error, when it is a console, gets its text as wide
-// characters; a file or a pipe gets the UTF-8 bytes unchanged.
-void UseConsoleBuffer(DWORD handle, std::ostream& stream, bool& isConsole, DWORD& mode) {
-  HANDLE console = GetStdHandle(handle);
-  isConsole = console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleMode(console, &mode);
-  if (!isConsole) return;
-  stream.rdbuf(new tConsoleBuffer(console));  // never freed: the stream uses it until the process ends
+  return eWriteResult::kWritten;
 }
 
 }  // namespace
@@ -109,27 +83,80 @@ void PrepareStandardOutput() {
   // Scripts and scrapers get the same bytes as on Linux: "\n" line ends.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  bool outIsConsole = false;
-  bool errIsConsole = false;
   DWORD mode = 0;
   DWORD errMode = 0;
-  UseConsoleBuffer(STD_ERROR_HANDLE, std::cerr, errIsConsole, errMode);
-  UseConsoleBuffer(STD_OUTPUT_HANDLE, std::cout, outIsConsole, mode);
+  gIsConsole[static_cast<int>(eStandardStream::kError)] = IsConsole(HandleOf(eStandardStream::kError), errMode);
+  const bool outIsConsole = IsConsole(HandleOf(eStandardStream::kOutput), mode);
+  gIsConsole[static_cast<int>(eStandardStream::kOutput)] = outIsConsole;
   if (!outIsConsole) return;
-  SetConsoleOutputCP(CP_UTF8);
   // Redrawing in place needs virtual terminal processing; a console without
   // it (older Windows, some Wine consoles) gets a plain refresh instead.
-  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE console = HandleOf(eStandardStream::kOutput);
   DWORD now = 0;
   gRedrawsInPlace = SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
                     GetConsoleMode(console, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool LocaleIsUtf8() {
+  // A terminal that is no console (Git Bash, MSYS2, Cygwin) says its
+  // character set as on POSIX.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    char value[128] = "";
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    if (length == 0 || length >= sizeof value) continue;
+    std::string folded;
+    for (const char* c = value; *c != '\0'; ++c) {
+      if (*c != '-') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return folded.find("utf8") != std::string::npos;
+  }
+  // A console's code page; without a console the output goes to files and
+  // pipes for other programs, which get UTF-8.
+  const UINT codePage = GetConsoleOutputCP();
+  return codePage == 0 || codePage == CP_UTF8;
+}
+
+eWriteResult WriteStandardStream(eStandardStream stream, const char* text, size_t size, std::string& reason) {
+  HANDLE handle = HandleOf(stream);
+  if (gIsConsole[static_cast<int>(stream)]) return WriteConsoleText(handle, text, size, reason);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return Failure(ERROR_INVALID_HANDLE, reason);
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    if (!WriteFile(handle, text, chunk, &written, nullptr)) return Failure(GetLastError(), reason);
+    text += written;
+    size -= written;
+  }
+  return eWriteResult::kWritten;
+}
+
+bool StandardOutputReaderGone() { return false; }
+
+void EndForClosedOutput() { EndAtOnce(0); }
+
+void EndAtOnce(int exitStatus) {
+  // Not ExitProcess: that would run every library's detach while another
+  // thread may be inside one.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitStatus));
+  _exit(exitStatus);
 }
 
 namespace {
 
 std::atomic<bool>* gInterrupted = nullptr;
 
+// What an interrupt ends the process with, for EndOnInterrupt; the handler
+// runs on a thread of its own.
+std::atomic<eStandardStream> gEndStream{eStandardStream::kError};
+std::atomic<const char*> gEndMessage{nullptr};
+std::atomic<int> gEndStatus{130};
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (const char* message = gEndMessage.load()) {
+    std::string ignored;
+    WriteStandardStream(gEndStream.load(), message, std::strlen(message), ignored);
+    EndAtOnce(gEndStatus.load());
+  }
   if (gInterrupted == nullptr) return FALSE;
   gInterrupted->store(true);
   // After a close, logoff or shutdown event the system ends the process as
@@ -152,13 +179,73 @@ std::string WindowsError(DWORD error) {
 }  // namespace
 
 void CatchInterrupts(std::atomic<bool>& interrupted) {
+  gEndMessage = nullptr;
   gInterrupted = &interrupted;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void EndOnInterrupt(eStandardStream stream, const char* message, int exitStatus) {
+  gEndStream = stream;
+  gEndStatus = exitStatus;
+  gEndMessage = message;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 bool ListenSocketsReuseAddress() { return false; }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+std::optional<tRegistryFileName> RegistryFileName() { return std::nullopt; }
+
+std::string ResolveLinks(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  // Opening the path follows its links; the handle then names the target.
+  HANDLE target = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (target == INVALID_HANDLE_VALUE) return path;
+  char name[MAX_PATH * 4] = "";
+  const DWORD length = GetFinalPathNameByHandleA(target, name, sizeof name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(target);
+  if (length == 0 || length >= sizeof name) return path;
+  std::string resolved(name, length);
+  if (resolved.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + resolved.substr(8);
+  if (resolved.compare(0, 4, "\\\\?\\") == 0) return resolved.substr(4);
+  return resolved;
+}
+
+bool IsSpecialFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type != FILE_TYPE_DISK;
+}
+
+std::FILE* CreateNewFile(const std::string& path, std::string& reason) {
+  const int descriptor = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  std::FILE* file = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    if (descriptor >= 0) _close(descriptor);
+  }
+  return file;
+}
+
+void TakeOwnerAndMode(std::FILE* file, const std::string& existing) {
+  // The attributes an administrator sets; read-only is not one of them here,
+  // since a read-only file cannot be replaced at all. ReplaceFile keeps the
+  // security on its own.
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = GetFileAttributesA(existing.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  FILE_BASIC_INFO information = {};
+  information.FileAttributes = (attributes & kept) != 0 ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle != INVALID_HANDLE_VALUE) SetFileInformationByHandle(handle, FileBasicInfo, &information, sizeof information);
+}
 
 bool SyncFile(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
@@ -169,11 +256,20 @@ bool SyncFile(std::FILE* file) {
 bool MoveFileOver(const std::string& from, const std::string& to, std::string& reason) {
   // A reader that has the file open without sharing its deletion keeps it
   // from being replaced for that moment: try again for a little while.
+  // ReplaceFile keeps the replaced file's attributes and security, as an
+  // administrator set them; a file that is not there yet is moved in.
   DWORD error = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const bool replaced = GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES
+                              ? ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                             nullptr, nullptr) != 0
+                              : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (replaced) return true;
     error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_UNABLE_TO_REMOVE_REPLACED &&
+        error != ERROR_ALREADY_EXISTS) {
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   reason = WindowsError(error);

@@ -1,0 +1,22 @@
+// The registry as the library finds it on this system. On Linux it is a file
+// in regedit's export format, named by QXHALVEK_REGISTRY (default
+// /etc/qxhalvek/registry.reg); the library takes a file it cannot read, or
+// one that is no export, for an empty registry and then only says that a
+// key is missing. The monitor names the file, and what is wrong with it.
+#pragma once
+
+#include <string>
+
+namespace halvekmon {
+
+// What is wrong with the registry export at `path`, in words ("does not
+// exist", "is empty", ...); empty when it is an export.
+std::string RegistryExportProblem(const std::string& path);
+
+// For a failure that says a registry key or value is missing: the file the
+// library read and what is wrong with it ("the registry file /x.reg (from
+// QXHALVEK_REGISTRY) does not exist", or "... lacks it" for a good export).
+// Empty on Windows, whose registry is the system's own.
+std::string RegistryFileExplanation();
+
+}  // namespace halvekmon
