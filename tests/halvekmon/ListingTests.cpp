@@ -22,8 +22,9 @@ struct tShortBufferCase {
   json rule;
 };
 
-// One round of -313032 with the true count or size written back: the
-// monitor asks again with what the library reported, as the library does.
+// One round of the configuration library's own "buffer too small" answer, with
+// the true count or size written back: the monitor asks again with what the
+// library reported, as the library does.
 const tShortBufferCase kShortBufferCases[] = {
     {"ChassisList", "QxPxiCfgApi_GetComponentList", {{"result", -313032}, {"kind", 2}, {"times", 1}}},
     {"ModuleList", "QxPxiCfgApi_GetComponentList", {{"result", -313032}, {"kind", 512}, {"times", 2}}},

@@ -8,7 +8,8 @@
 namespace halvekmon {
 namespace {
 
-// "PXIChassis2: down: none of its readings could be read: ... (-319006)"
+// One line per change of state, e.g. "PXIChassis2: down: none of its readings
+// could be read: " and the vendor library's code with its text.
 std::string StateLine(const tPart& part, ePartState state, ePartState before) {
   const std::string resource = SafeText(part.resource) + ": ";
   switch (state) {

@@ -44,8 +44,10 @@ std::optional<tLoss> LossOf(const tPart& part);
 // part any more), and the loss's code and library become the part's.
 void MarkLost(tPart& part, const tLoss& loss);
 
-// Why a part is not up, in words: "no answer in time: timeout (-52007)",
-// "cannot open: ...", "none of its readings could be read: ... (-319003)".
+// Why a part is not up, in words: "no answer in time" with the text and code
+// of QXHALVEK_ERROR_TIMEOUT, "cannot open: ..." with the open's code, or the
+// reason it was lost ("none of its readings could be read: ...") with the
+// code it was lost with.
 std::string DownText(const tPart& part);
 
 // The library that returned the code a part is down with: the vendor
