@@ -12,6 +12,7 @@
 
 #include "source/Version.h"
 #include "tests/halvekmon/ExpositionGrammar.h"
+#include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,11 +28,6 @@ json SteadyModel() { return json::parse(ReadFixture("steady-system.json"), nullp
 
 // The chassis monitor module and the network chassis of the steady model.
 const std::vector<std::string> kSteadyParts = {"PXI2Slot9", "--network", "10.1.2.3"};
-
-std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
 
 const json& FindReading(const json& part, const std::string& group, const std::string& name) {
   for (const json& reading : part.at("readings")) {

@@ -21,11 +21,6 @@ using ::testing::HasSubstr;
 
 const std::vector<std::string> kNetworkChassis = {"--network", "10.1.2.3"};
 
-std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
 // The text between `before` and the next `after` in `text`.
 std::string Between(const std::string& text, const std::string& before, const std::string& after) {
   const size_t start = text.find(before);

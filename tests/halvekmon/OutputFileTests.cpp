@@ -32,11 +32,6 @@ void RailLow(json& model) { model["finder"][0]["attributes"]["0xF001044C"][0] = 
 
 const std::vector<std::string> kParts = {"PXI2Slot9", "--network", "10.1.2.3"};
 
-std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());

@@ -21,11 +21,6 @@ using ::testing::HasSubstr;
 
 const std::vector<std::string> kNetworkChassis = {"--network", "10.1.2.3"};
 
-std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  return arguments;
-}
-
 std::set<std::string> SensorLabels(const std::string& exposition) {
   std::set<std::string> sensors;
   const std::regex sensor("sensor=\"([^\"]*)\"");

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -11,6 +13,12 @@ namespace qxtest {
 
 inline nlohmann::json SteadyModel() {
   return nlohmann::json::parse(ReadWholeFile(FixturePath("halvekmon/steady-system.json")), nullptr, true, true);
+}
+
+// A command line with more arguments after it.
+inline std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
 }
 
 }  // namespace qxtest

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "tools/halvekmon/exporter/StatusPageAssets.h"
+#include "tools/halvekmon/output/NumberText.h"
 #include "tools/halvekmon/output/Output.h"
 #include "tools/halvekmon/reading/Assessment.h"
 
@@ -43,19 +43,13 @@ std::string Escaped(const std::string& text) {
 
 std::string Text(const tJson& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
-std::string Fixed(double value, int decimals, bool sign) {
-  char text[400];
-  std::snprintf(text, sizeof text, sign ? "%+.*f" : "%.*f", decimals, value);
-  return text;
-}
-
 // The same forms as the script's formatValue.
 std::string FormatValue(const std::string& unit, double value) {
-  if (unit == "celsius") return Fixed(value, 1, true) + " \u00b0C";
-  if (unit == "volts") return Fixed(value, 2, true) + " V";
-  if (unit == "rpm") return Fixed(value, 0, false) + " RPM";
-  if (unit == "percent") return Fixed(value, 1, false) + " %";
-  return Fixed(value / (1024.0 * 1024.0 * 1024.0), 2, false) + " GiB";
+  if (unit == "celsius") return FixedText(value, 1, true) + " \u00b0C";
+  if (unit == "volts") return FixedText(value, 2, true) + " V";
+  if (unit == "rpm") return FixedText(value, 0, false) + " RPM";
+  if (unit == "percent") return FixedText(value, 1, false) + " %";
+  return FixedText(value / (1024.0 * 1024.0 * 1024.0), 2, false) + " GiB";
 }
 
 std::string LimitsText(const tJson& reading) {
@@ -76,7 +70,7 @@ std::string LimitsText(const tJson& reading) {
     if (!limit["value"].is_number()) {
       one = std::string(label) + " = n/a";
     } else if (std::string(key) == "setpoint_percent") {
-      one = std::string(label) + " " + Fixed(limit["value"].get<double>(), 0, false) + " %";
+      one = std::string(label) + " " + FixedText(limit["value"].get<double>(), 0, false) + " %";
     } else {
       one = std::string(label) + " = " + FormatValue(Text(reading["unit"]), limit["value"].get<double>());
     }
@@ -121,8 +115,8 @@ std::string Chart(const tJson& history, double now) {
     const auto y = [&](double v) { return 26 - (v - low) / (high - low) * 24; };
     std::string points, dots;
     for (const auto& s : samples) {
-      points += (points.empty() ? "" : " ") + Fixed(x(s[0]), 1, false) + "," + Fixed(y(s[1]), 1, false);
-      if (s[2] >= 2) dots += "<circle cx=\"" + Fixed(x(s[0]), 1, false) + "\" cy=\"" + Fixed(y(s[1]), 1, false) + "\" r=\"1.8\"></circle>";
+      points += (points.empty() ? "" : " ") + FixedText(x(s[0]), 1, false) + "," + FixedText(y(s[1]), 1, false);
+      if (s[2] >= 2) dots += "<circle cx=\"" + FixedText(x(s[0]), 1, false) + "\" cy=\"" + FixedText(y(s[1]), 1, false) + "\" r=\"1.8\"></circle>";
     }
     svg += "<polyline points=\"" + points + "\"></polyline>" + dots;
   }
@@ -235,8 +229,7 @@ const char* OverallWord(int exitStatus) {
 }  // namespace
 
 nlohmann::ordered_json StatusDocument(const tSnapshot& snapshot, const tReadingHistory& history) {
-  tJson status = tJson::parse(RenderJson(snapshot, ExitStatus(snapshot), true), nullptr, false);
-  if (status.is_discarded()) return tJson::object();
+  tJson status = JsonDocument(snapshot, ExitStatus(snapshot));
   status["history"] = {{"step_seconds", tReadingHistory::kStep.count()}, {"span_seconds", tReadingHistory::kSpan.count()}};
   for (size_t p = 0; p < snapshot.parts.size() && p < status["parts"].size(); ++p) {
     const tPart& part = snapshot.parts[p];

@@ -189,7 +189,7 @@ double UnixSeconds(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
-std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact) {
+tJson JsonDocument(const tSnapshot& snapshot, int exitStatus) {
   tJson document;
   document["library_version"] = snapshot.libraryVersion;
   document["time"] = Rfc3339(snapshot.takenAt);
@@ -203,8 +203,12 @@ std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact) 
   for (const tPart& part : snapshot.parts) parts.push_back(Part(part));
   document["parts"] = parts;
   document["exit_status"] = exitStatus;
+  return document;
+}
+
+std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact) {
   // Texts from the hardware are not trusted to be UTF-8: bad bytes become U+FFFD.
-  return document.dump(compact ? -1 : 2, ' ', false, tJson::error_handler_t::replace) + "\n";
+  return JsonDocument(snapshot, exitStatus).dump(compact ? -1 : 2, ' ', false, tJson::error_handler_t::replace) + "\n";
 }
 
 }  // namespace halvekmon

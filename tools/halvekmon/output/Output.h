@@ -1,6 +1,7 @@
 // The three forms of the monitor's output, each made from one snapshot.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tools/halvekmon/reading/Snapshot.h"
@@ -15,6 +16,8 @@ std::string RenderTable(const tSnapshot& snapshot, bool perCpu = false);
 // One JSON document with stable field names; a value that cannot be read is
 // null with its status code and text beside it. `compact` puts it on one line.
 std::string RenderJson(const tSnapshot& snapshot, int exitStatus, bool compact);
+// The same document before it is written out, for those that add to it.
+nlohmann::ordered_json JsonDocument(const tSnapshot& snapshot, int exitStatus);
 
 // The Prometheus text exposition format: one gauge family per quantity,
 // labelled with resource and sensor, in base units.
