@@ -15,13 +15,13 @@ import json
 import os
 import re
 import signal
-import socket
 import subprocess
 import threading
 import time
 import urllib.parse
 import urllib.request
 
+import demo_system
 import pytest
 import yaml
 
@@ -38,22 +38,8 @@ PROMETHEUS = os.environ["QXHALVEK_PROMETHEUS"]
 ALERTMANAGER = os.environ["QXHALVEK_ALERTMANAGER"]
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def wait_for(what, condition, bound=BOUND):
-    """Returns condition()'s first true value, or fails naming what was awaited."""
-    deadline = time.monotonic() + bound
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            pytest.fail(f"within {bound:.0f} s: {what}")
-        time.sleep(0.25)
+    return demo_system.wait_for(what, condition, bound)
 
 
 def seconds(duration):
@@ -71,11 +57,6 @@ def chassis_name(number, which):
     return f"Lab{number:02d}{which}"
 
 
-def demo_model():
-    text = open(os.path.join(DEMO_DIR, "system.json"), encoding="utf-8").read()
-    return json.loads(re.sub(r"^\s*//.*$", "", text, flags=re.M))
-
-
 class SystemModel:
     """One system's model file, changed the way a person would: a new file
     renamed over the old, so that the simulator never reads half a file."""
@@ -83,7 +64,7 @@ class SystemModel:
     def __init__(self, folder, number):
         self.path = os.path.join(folder, f"system-{number:02d}.json")
         self.number = number
-        model = demo_model()
+        model = demo_system.demo_model(DEMO_DIR)
         for component in model["components"]:
             component["resourceName"] = chassis_name(number, component["resourceName"])
         # The demo's +5 V rail runs above its limit on purpose; a lab starts
@@ -94,10 +75,7 @@ class SystemModel:
         self.write(model)
 
     def write(self, model):
-        temporary = self.path + ".new"
-        with open(temporary, "w", encoding="utf-8") as f:
-            json.dump(model, f)
-        os.replace(temporary, self.path)
+        demo_system.write_model(self.path, model)
 
     def changed(self, change):
         model = copy.deepcopy(self.healthy)
@@ -159,10 +137,7 @@ class Lab:
         self.folder = folder
         self.receiver = receiver
         self.registry = os.path.join(folder, "registry.reg")
-        descriptions = os.path.join(DEMO_DIR, "descriptions").replace("/", "\\\\") + "\\\\"
-        registry = open(os.path.join(DEMO_DIR, "registry.reg.in"), encoding="utf-8").read()
-        with open(self.registry, "w", encoding="utf-8") as f:
-            f.write(registry.replace("@DESCRIPTIONS@", descriptions))
+        demo_system.write_demo_registry(DEMO_DIR, self.registry)
         self.models = {}
         self.exporters = {}
         self.ports = {}
@@ -180,13 +155,8 @@ class Lab:
         self.processes.append(process)
 
     def exporter_port(self, number):
-        path = os.path.join(self.folder, f"exporter-{number:02d}.log")
-
-        def served():
-            match = re.search(r"serving http://127\.0\.0\.1:(\d+)", open(path).read())
-            return match and int(match.group(1))
-
-        self.ports[number] = wait_for(f"exporter {number} serving", served)
+        log = os.path.join(self.folder, f"exporter-{number:02d}.log")
+        self.ports[number] = demo_system.serving_port(log, BOUND)
         return self.ports[number]
 
     def write_targets(self, numbers):
@@ -207,7 +177,7 @@ class Lab:
         path = os.path.join(self.folder, "alertmanager.yml")
         with open(path, "w") as f:
             yaml.safe_dump(config, f)
-        self.alertmanager_port = free_port()
+        self.alertmanager_port = demo_system.free_port()
         self.processes.append(subprocess.Popen(
             [ALERTMANAGER, f"--config.file={path}", f"--storage.path={self.folder}/alertmanager",
              f"--web.listen-address=127.0.0.1:{self.alertmanager_port}", "--cluster.listen-address=",
@@ -228,7 +198,7 @@ class Lab:
         path = os.path.join(self.folder, "prometheus.yml")
         with open(path, "w") as f:
             yaml.safe_dump(config, f)
-        self.prometheus_port = free_port()
+        self.prometheus_port = demo_system.free_port()
         self.processes.append(subprocess.Popen(
             [PROMETHEUS, f"--config.file={path}", f"--storage.tsdb.path={self.folder}/tsdb",
              f"--web.listen-address=127.0.0.1:{self.prometheus_port}", "--rules.alert.resend-delay=1s",

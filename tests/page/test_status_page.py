@@ -11,12 +11,11 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
-import time
 import urllib.request
 
+import demo_system
 import jsonschema
 import pytest
 import websocket
@@ -34,31 +33,7 @@ def chromium_path():
 
 
 def wait_for(what, condition, bound=BOUND):
-    deadline = time.monotonic() + bound
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            pytest.fail(f"within {bound:.0f} s: {what}")
-        time.sleep(0.2)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def demo_model():
-    text = open(os.path.join(DEMO_DIR, "system.json"), encoding="utf-8").read()
-    return json.loads(re.sub(r"^\s*//.*$", "", text, flags=re.M))
-
-
-def write_model(path, model):
-    with open(path + ".new", "w", encoding="utf-8") as f:
-        json.dump(model, f)
-    os.replace(path + ".new", path)
+    return demo_system.wait_for(what, condition, bound)
 
 
 def get(url):
@@ -69,28 +44,21 @@ def get(url):
 class Exporter:
     def __init__(self, folder):
         self.model_path = os.path.join(folder, "system.json")
-        self.model = demo_model()
-        write_model(self.model_path, self.model)
-        registry = open(os.path.join(DEMO_DIR, "registry.reg.in"), encoding="utf-8").read()
-        descriptions = os.path.join(DEMO_DIR, "descriptions").replace("/", "\\\\") + "\\\\"
+        self.model = demo_system.demo_model(DEMO_DIR)
+        demo_system.write_model(self.model_path, self.model)
         self.registry = os.path.join(folder, "registry.reg")
-        with open(self.registry, "w", encoding="utf-8") as f:
-            f.write(registry.replace("@DESCRIPTIONS@", descriptions))
+        demo_system.write_demo_registry(DEMO_DIR, self.registry)
         self.log = os.path.join(folder, "exporter.log")
         environment = dict(os.environ, QXHALVEK_REGISTRY=self.registry, QXSIM_SYSTEM=self.model_path)
         self.process = subprocess.Popen([HALVEKMON, "--listen", "127.0.0.1:0", "--interval", "1"],
                                         env=environment, stdout=subprocess.DEVNULL, stderr=open(self.log, "w"))
 
-        def served():
-            match = re.search(r"serving http://127\.0\.0\.1:(\d+)", open(self.log).read())
-            return match and int(match.group(1))
-
-        self.url = f"http://127.0.0.1:{wait_for('the exporter serving', served)}/"
+        self.url = f"http://127.0.0.1:{demo_system.serving_port(self.log, BOUND)}/"
 
     def change(self, change):
         model = copy.deepcopy(self.model)
         change(model)
-        write_model(self.model_path, model)
+        demo_system.write_model(self.model_path, model)
 
     def stop(self):
         if self.process.poll() is None:
@@ -102,7 +70,7 @@ class Browser:
     """Headless Chromium with one page, spoken to over the DevTools protocol."""
 
     def __init__(self, folder):
-        port = free_port()
+        port = demo_system.free_port()
         arguments = [chromium_path(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      f"--user-data-dir={folder}/profile", f"--remote-debugging-port={port}",
