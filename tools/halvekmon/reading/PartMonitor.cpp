@@ -72,7 +72,7 @@ void tPartMonitor::Work(tWorker& worker) {
     if (!session.IsOpen()) part.openCode = session.Open();
     part.opened = session.IsOpen();
     if (part.opened) {
-      session.Read(part);
+      session.Read(part, &busTurn_);
       if (const std::optional<tLoss> loss = LossOf(part)) {
         session.Close();
         MarkLost(part, *loss);

@@ -1,5 +1,6 @@
 // Reads every part at the same time, one thread per part, so that a slow or
-// failing part holds up no other. Each thread keeps its part's session open
+// failing part holds up no other; the Cypress-managed chassis take turns at
+// the SMBus library that they share (see BusTurn.h). Each thread keeps its part's session open
 // from one refresh to the next and closes it when the monitor ends, or when
 // the part is lost (see PartHealth.h), to open it afresh next time.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/halvekmon/reading/BusTurn.h"
 #include "tools/halvekmon/reading/Snapshot.h"
 
 namespace halvekmon {
@@ -21,6 +23,10 @@ struct tPartRequest {
   uint32_t openOptions = 0;
   bool named = false;  // given on the command line
 };
+
+// Far longer than a chassis takes to read, also under the sanitizers and
+// Wine, and short beside the timeout of a pass.
+inline constexpr std::chrono::milliseconds kLongestBusTurn(100);
 
 class tPartMonitor {
  public:
@@ -51,6 +57,7 @@ class tPartMonitor {
   uint64_t cycle_ = 0;
   bool stopping_ = false;
   std::vector<std::unique_ptr<tWorker>> workers_;
+  tBusTurn busTurn_{kLongestBusTurn};
 };
 
 }  // namespace halvekmon

@@ -177,7 +177,7 @@ void tPartSession::Identify(tPart& part) {
   part.management = management_;
 }
 
-void tPartSession::Read(tPart& part) {
+void tPartSession::Read(tPart& part, tBusTurn* busTurn) {
   part.attributes.clear();
   part.readings.clear();
   part.groupFailures.clear();
@@ -186,6 +186,9 @@ void tPartSession::Read(tPart& part) {
   part.attributes.push_back(TextAttribute("model", "Model", ReadText(handle_, QXHALVEK_ATTR_MODEL)));
   if (part.controller) {
     ReadController(part);
+  } else if (busTurn != nullptr && management_ == eManagement::kCypress) {
+    const tBusTurn::tHold turn = busTurn->Take();
+    ReadChassis(part);
   } else {
     ReadChassis(part);
   }

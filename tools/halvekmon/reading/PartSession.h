@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "tools/halvekmon/reading/BusTurn.h"
 #include "tools/halvekmon/reading/Snapshot.h"
 
 namespace halvekmon {
@@ -31,8 +32,10 @@ class tPartSession {
   // Reads what the open part is: its device type and management.
   void Identify(tPart& part);
 
-  // Reads every attribute and reading of the open part into `part`.
-  void Read(tPart& part);
+  // Reads every attribute and reading of the open part into `part`. A
+  // Cypress-managed chassis, read through the SMBus library, reads in its
+  // turn when `busTurn` is given (see BusTurn.h).
+  void Read(tPart& part, tBusTurn* busTurn = nullptr);
 
  private:
   void ReadController(tPart& part);
