@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qxhalvek.h"
@@ -207,6 +209,8 @@ struct tDemoSystem {
   }
   qxtest::TemporaryFolder folder;
 };
+
+constexpr std::chrono::milliseconds kModelSettles(1200);
 
 uint32_t OpenSession(const char* name) {
   uint32_t session = 0;
@@ -439,6 +443,10 @@ int main(int argc, char** argv) {
         return 0;
       }
     }
+    // For a second after loading its model the simulator looks at the model
+    // file on every call (sim/README.md); the readings are timed after that,
+    // as a caller that keeps running sees them.
+    std::this_thread::sleep_for(kModelSettles);
     for (const tReading& reading : kReadings) {
       benchmark::RegisterBenchmark((std::string("ApiReading/") + reading.name).c_str(), ApiReading, &reading);
       benchmark::RegisterBenchmark((std::string("DirectReading/") + reading.name).c_str(), DirectReading, &reading);

@@ -26,6 +26,10 @@ sys.path[:0] = [str(SOURCE / "bindings" / "python" / "src"), str(SOURCE / "bindi
 # (the reading's name in bench_device_readings, the part, the attribute's name)
 READINGS = [("Stellaris temperature", "PXIChassis2", "SENSOR_TEMPERATURE")]
 MIN_SECONDS = 0.5  # as long as a Google Benchmark repetition runs at least
+# For a second after loading its model the simulator looks at the model file
+# on every call (sim/README.md); both sides are timed after that, as a caller
+# that keeps running sees them (bench_device_readings waits as long).
+MODEL_SETTLES = 1.2
 
 
 def python_nanoseconds(session, attribute):
@@ -78,6 +82,7 @@ def main():
         attribute = qxhalvek.Attribute[attribute_name]
         with qxhalvek.open(resource) as session:
             session.get_d64(attribute, 0)
+            time.sleep(MODEL_SETTLES)
             for repetition in range(repetitions):
                 sides = [("PythonGetD64", lambda: python_nanoseconds(session, attribute)),
                          ("CGetD64", lambda: c_nanoseconds(build, reading))]
