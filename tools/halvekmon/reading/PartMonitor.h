@@ -24,9 +24,13 @@ struct tPartRequest {
   bool named = false;  // given on the command line
 };
 
-// Far longer than a chassis takes to read, also under the sanitizers and
-// Wine, and short beside the timeout of a pass.
-inline constexpr std::chrono::milliseconds kLongestBusTurn(100);
+// Turns pay where a reading is many quick calls, as on the simulator, where
+// a chassis reads in well under a millisecond. A reading that takes longer
+// than this is waiting on its hardware (on a real bus a transaction takes
+// about half a millisecond), and a chassis on a system-module plug-in of its
+// own, which the SMBus library's lock does not hold up, is then better off
+// reading beside it.
+inline constexpr std::chrono::milliseconds kLongestBusTurn(10);
 
 class tPartMonitor {
  public:
