@@ -48,12 +48,6 @@ void MakeFolder(const std::string& path) {
   fs::create_directory(path);
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // The demo system with a copy of its descriptions, which a test may spoil
 // before it runs halvekmon.
 class DemoDescriptions : public ::testing::Test {
@@ -62,6 +56,9 @@ class DemoDescriptions : public ::testing::Test {
     fs::copy(FixturePath("../../sim/demo/descriptions"), descriptions_, fs::copy_options::recursive);
     UseRegistryText(folder_.File("demo.reg"), ResourceManagerKeyText(descriptions_));
   }
+
+  std::string Folder(const std::string& name) const { return folder_.File(name); }
+  const std::string& Descriptions() const { return descriptions_; }
 
   std::string Chassis(const std::string& name) const { return descriptions_ + "/PXIe Chassis/" + name; }
   std::string Modules(const std::string& name) const { return descriptions_ + "/PXIe System Modules/" + name; }
@@ -131,15 +128,33 @@ TEST_F(DemoDescriptions, OfTheControllerIsNamedInItsFolder) {
                               Shown(file) + " cannot be read (it is a folder)");
 }
 
-// However many files cannot be read, the message names a few and counts the
-// rest; a file that is not a description (README.txt) is none of them.
+// The folders come from the registry as the library reads it: key and value
+// names in any letter case, a later value in place of an earlier one.
+TEST_F(DemoDescriptions, AreFoundThroughTheRegistryAsTheLibraryReadsIt) {
+  const std::string file = Chassis("PXIe-1092.ini");
+  MakeFolder(file);
+  UseRegistryText(Folder("again.reg"),
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
+                  "\"Path\"=\"" + RegistryFolderText(Folder("elsewhere")) + "\"\n\n"
+                  "[HKEY_LOCAL_MACHINE\\software\\wow6432node\\quovix\\qx-kestra\\currentversion]\n"
+                  "\"PATH\"=\"" + RegistryFolderText(Descriptions()) + "\"\n");
+  ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " + Shown(file) +
+                                " cannot be read (it is a folder)");
+}
+
+// However many files cannot be read, the message names a few, by the order
+// of their names, and counts the rest; a file that is not a description
+// (README.txt) is none of them.
 TEST_F(DemoDescriptions, ManyAreNamedAFewAndCounted) {
-  MakeFolder(Chassis("PXIe-1092.ini"));
-  for (const char* name : {"a.ini", "b.ini", "c.INI", "d.ini", "README.txt"}) fs::create_directory(Chassis(name));
+  for (const char* name : {"PXIe-1092.ini", "a.ini", "b.ini", "c.INI", "d.ini", "README.txt"}) {
+    MakeFolder(Chassis(name));
+  }
+  const auto named = [&](const char* name) {
+    return "the description file " + Shown(Chassis(name)) + " cannot be read (it is a folder); ";
+  };
   const tToolRun table = RunHalvekmon({"PXIChassis1"});
-  EXPECT_EQ(Count(table.out, "; the description file "), 3u);
-  EXPECT_THAT(table.out, HasSubstr(" cannot be read (it is a folder); and 2 more description files cannot be read\n"));
-  EXPECT_THAT(table.out, Not(HasSubstr("README.txt")));
+  EXPECT_THAT(table.out, HasSubstr(kChassisIdentity + std::string("; ") + named("PXIe-1092.ini") + named("a.ini") +
+                                   named("b.ini") + "and 2 more description files cannot be read\n"));
 }
 
 // Without such a file the message is as before: the file is simply missing.
