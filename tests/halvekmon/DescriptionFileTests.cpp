@@ -1,14 +1,20 @@
 // A part whose hardware description cannot be found: the library's answer,
 // "no hardware description for this vendor and model", comes with the
-// vendor and model it looked for, and with what a description file that
-// cannot be read amounts to, since the library passes over such a file
-// without a word.
+// vendor and model it looked for. The library passes over a description
+// file that it cannot read without a word; halvekmon looks in the same
+// folders and names each such file with what is wrong with it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "qxkavo/quarks/osFileOpen.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestRegistry.h"
@@ -18,28 +24,150 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
-constexpr char kSaid[] =
-    "no hardware description for this vendor and model (-313331): vendor Quovix, model PXIe-1092; a description "
-    "file that cannot be read counts as none";
+constexpr char kNoDescription[] = "no hardware description for this vendor and model (-313331): ";
+constexpr char kChassisIdentity[] = "vendor Quovix, model PXIe-1092";
+constexpr char kCountsAsNone[] = "a description file that cannot be read counts as none";
 
-// The demo system, whose PXIChassis1 is described by PXIe-1092.ini; here
-// that name is a folder, which no one can read as a file.
-TEST(DescriptionFile, ThatCannotBeReadIsSaidWithTheVendorAndModelLookedFor) {
-  TemporaryFolder folder;
-  const std::string descriptions = folder.File("descriptions");
-  fs::copy(FixturePath("../../sim/demo/descriptions"), descriptions, fs::copy_options::recursive);
-  const std::string chassis = descriptions + "/PXIe Chassis/PXIe-1092.ini";
-  fs::remove(chassis);
-  fs::create_directory(chassis);
-  UseRegistryText(folder.File("demo.reg"), ResourceManagerKeyText(descriptions));
-  SimulatedSystem system(ReadWholeFile(FixturePath("../../sim/demo/system.json")));
+// The largest file the library reads, in MiB, as a message gives it.
+const std::string kLimitText = std::to_string(nQXHALVEK100::nQXKAVO000::kOsLargestReadableFile >> 20) + " MiB";
 
+// A path as the system shows it: with "\" on Windows.
+std::string Shown(const std::string& path) {
+#ifdef _WIN32
+  return SystemPath(path);
+#else
+  return path;
+#endif
+}
+
+// Puts a folder where the file `path` was.
+void MakeFolder(const std::string& path) {
+  fs::remove(path);
+  fs::create_directory(path);
+}
+
+// The demo system with a copy of its descriptions, which a test may spoil
+// before it runs halvekmon.
+class DemoDescriptions : public ::testing::Test {
+ protected:
+  DemoDescriptions() : descriptions_(folder_.File("descriptions")) {
+    fs::copy(FixturePath("../../sim/demo/descriptions"), descriptions_, fs::copy_options::recursive);
+    UseRegistryText(folder_.File("demo.reg"), ResourceManagerKeyText(descriptions_));
+  }
+
+  std::string Folder(const std::string& name) const { return folder_.File(name); }
+  const std::string& Descriptions() const { return descriptions_; }
+
+  std::string Chassis(const std::string& name) const { return descriptions_ + "/PXIe Chassis/" + name; }
+  std::string Modules(const std::string& name) const { return descriptions_ + "/PXIe System Modules/" + name; }
+
+  // What halvekmon says of `part` in the table and in plugin mode.
+  static void ExpectSaid(const std::string& part, const std::string& said) {
+    const tToolRun table = RunHalvekmon({part});
+    EXPECT_EQ(table.exitStatus, 3);
+    EXPECT_THAT(table.out, HasSubstr(part + "\nCannot open: " + said + "\n"));
+    const tToolRun check = RunHalvekmon({part, "--check"});
+    EXPECT_THAT(check.out, HasSubstr(part + " cannot open: " + said));
+  }
+
+ private:
+  TemporaryFolder folder_;
+  std::string descriptions_;
+  SimulatedSystem system_{ReadWholeFile(FixturePath("../../sim/demo/system.json"))};
+};
+
+struct tUnreadableCase {
+  const char* name;
+  void (*make)(const std::string& path);  // makes the file at path unreadable
+  const char* what;                       // what the message says of it
+  bool needsNonRoot;                      // root reads it all the same
+};
+
+void PrintTo(const tUnreadableCase& unreadable, std::ostream* out) { *out << unreadable.name; }
+
+const tUnreadableCase kUnreadableCases[] = {
+    {"AFolder", MakeFolder, "it is a folder", false},
+    {"Oversized",
+     [](const std::string& path) { fs::resize_file(path, nQXHALVEK100::nQXKAVO000::kOsLargestReadableFile + 1); },
+     nullptr, false},
+#ifndef _WIN32
+    {"NamedPipe",
+     [](const std::string& path) {
+       fs::remove(path);
+       ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+     },
+     "it is a named pipe", false},
+    {"WithoutReadPermission", [](const std::string& path) { fs::permissions(path, fs::perms::none); },
+     "it cannot be opened: Permission denied", true},
+#endif
+};
+
+class UnreadableDescription : public DemoDescriptions, public ::testing::WithParamInterface<tUnreadableCase> {};
+
+TEST_P(UnreadableDescription, IsNamedWithWhatIsWrong) {
+#ifndef _WIN32
+  if (GetParam().needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+#endif
+  const std::string file = Chassis("PXIe-1092.ini");
+  GetParam().make(file);
+  const std::string what = GetParam().what != nullptr ? GetParam().what : "it is larger than " + kLimitText;
+  ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " +
+                                Shown(file) + " cannot be read (" + what + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableDescription, ::testing::ValuesIn(kUnreadableCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The controller's descriptions are in folders of their own.
+TEST_F(DemoDescriptions, OfTheControllerIsNamedInItsFolder) {
+  const std::string file = Modules("PXIe-7710.ini");
+  MakeFolder(file);
+  ExpectSaid("LOCALHOST", kNoDescription + std::string("vendor Quovix, model PXIe-7710; the description file ") +
+                              Shown(file) + " cannot be read (it is a folder)");
+}
+
+// The folders come from the registry as the library reads it: key and value
+// names in any letter case, a later value in place of an earlier one.
+TEST_F(DemoDescriptions, AreFoundThroughTheRegistryAsTheLibraryReadsIt) {
+  const std::string file = Chassis("PXIe-1092.ini");
+  MakeFolder(file);
+  UseRegistryText(Folder("again.reg"),
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\n"
+                  "\"Path\"=\"" + RegistryFolderText(Folder("elsewhere")) + "\"\n\n"
+                  "[HKEY_LOCAL_MACHINE\\software\\wow6432node\\quovix\\qx-kestra\\currentversion]\n"
+                  "\"PATH\"=\"" + RegistryFolderText(Descriptions()) + "\"\n");
+  ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " + Shown(file) +
+                                " cannot be read (it is a folder)");
+}
+
+// However many files cannot be read, the message names a few, by the order
+// of their names, and counts the rest; a file that is not a description
+// (README.txt) is none of them.
+TEST_F(DemoDescriptions, ManyAreNamedAFewAndCounted) {
+  for (const char* name : {"PXIe-1092.ini", "a.ini", "b.ini", "c.INI", "d.ini", "README.txt"}) {
+    MakeFolder(Chassis(name));
+  }
+  const auto named = [&](const char* name) {
+    return "the description file " + Shown(Chassis(name)) + " cannot be read (it is a folder); ";
+  };
   const tToolRun table = RunHalvekmon({"PXIChassis1"});
-  EXPECT_EQ(table.exitStatus, 3);
-  EXPECT_THAT(table.out, HasSubstr(std::string("PXIChassis1\nCannot open: ") + kSaid + "\n"));
-  const tToolRun check = RunHalvekmon({"PXIChassis1", "--check"});
-  EXPECT_THAT(check.out, HasSubstr(std::string("PXIChassis1 cannot open: ") + kSaid));
+  EXPECT_THAT(table.out, HasSubstr(kChassisIdentity + std::string("; ") + named("PXIe-1092.ini") + named("a.ini") +
+                                   named("b.ini") + "and 2 more description files cannot be read\n"));
+}
+
+// Without such a file the message is as before: the file is simply missing.
+TEST_F(DemoDescriptions, ThatIsMissingKeepsTheSentence) {
+  fs::remove(Chassis("PXIe-1092.ini"));
+  ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; " + kCountsAsNone);
+}
+
+// A good system says nothing of description files.
+TEST_F(DemoDescriptions, OfAGoodSystemAreNotSpokenOf) {
+  const tToolRun all = RunHalvekmon({});
+  EXPECT_THAT(all.out, HasSubstr("PXIChassis1\nKind:"));
+  EXPECT_THAT(all.out, Not(HasSubstr("description")));
 }
 
 }  // namespace

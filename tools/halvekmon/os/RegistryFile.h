@@ -5,9 +5,14 @@
 // key is missing. The monitor names the file, and what is wrong with it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace halvekmon {
+
+// The largest file the library reads, registry export or hardware
+// description; it takes a larger one for one it cannot read.
+constexpr unsigned long long kLargestFileTheLibraryReads = 8ull << 20;
 
 // What is wrong with the registry export at `path`, in words ("does not
 // exist", "is empty", ...); empty when it is an export.
@@ -18,5 +23,13 @@ std::string RegistryExportProblem(const std::string& path);
 // QXHALVEK_REGISTRY) does not exist", or "... lacks it" for a good export).
 // Empty on Windows, whose registry is the system's own.
 std::string RegistryFileExplanation();
+
+// The text (REG_SZ) value `value` of the key `key` below HKEY_LOCAL_MACHINE
+// (SOFTWARE\PXISA\CurrentVersion) in the registry export at `path`, as the
+// library reads it: key and value names in any letter case, a later line
+// replacing an earlier one, "[-key]" and "value"=- deleting. Nothing when
+// the file is no export, or the key or a text value of that name is missing.
+std::optional<std::string> RegistryExportText(const std::string& path, const std::string& key,
+                                              const std::string& value);
 
 }  // namespace halvekmon

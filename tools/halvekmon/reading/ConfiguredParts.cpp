@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "cfgapi/CfgApiInterface.h"
 #include "qxhalvek.h"
+#include "tools/halvekmon/os/DescriptionFolders.h"
 #include "tools/halvekmon/os/HostPlatform.h"
 #include "tools/halvekmon/reading/ResourceNames.h"
 
@@ -155,6 +157,41 @@ class tConfigurationLibrary {
   nCfg::tClearStatus clearStatus_ = nullptr;
 };
 
+// Where a part's vendor and model are looked for, in this order, and the
+// description folders the library lists for that kind of part; a module
+// has none.
+struct tIdentitySearch {
+  uint32_t kind;
+  std::optional<eDescribedPart> described;
+};
+
+const tIdentitySearch kIdentitySearches[] = {
+    {nCfg::kKindChassis, eDescribedPart::kChassis},
+    {nCfg::kKindPeripheralModule, std::nullopt},
+    {nCfg::kKindController, eDescribedPart::kController},
+};
+
+constexpr char kCountsAsNone[] = "a description file that cannot be read counts as none";
+
+// A folder of thousands of files must not make the message huge.
+constexpr size_t kMostNamedFiles = 3;
+
+// The description files of that kind of part that the library could not
+// read, each with what is wrong with it; empty when there are none.
+std::string UnreadableFilesText(eDescribedPart part) {
+  const tUnreadableFiles found = FindUnreadableDescriptions(DescriptionFolders(part), kMostNamedFiles);
+  std::string text;
+  for (const tUnreadableFile& file : found.named) {
+    text += (text.empty() ? "" : "; ") + ("the description file " + file.path) + " cannot be read (" + file.problem +
+            ")";
+  }
+  if (found.more > 0) {
+    text += "; and " + std::to_string(found.more) + " more description file" + (found.more == 1 ? "" : "s") +
+            " cannot be read";
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string MissingDescriptionDetail(const std::string& resourceName) {
@@ -165,12 +202,13 @@ std::string MissingDescriptionDetail(const std::string& resourceName) {
   const auto matches = [&](const std::string& name) { return localController || SameName(name, resourceName); };
   std::string vendor;
   std::string model;
-  const bool found = localController ? library.FindIdentity(nCfg::kKindController, matches, vendor, model)
-                                     : library.FindIdentity(nCfg::kKindChassis, matches, vendor, model) ||
-                                           library.FindIdentity(nCfg::kKindPeripheralModule, matches, vendor, model) ||
-                                           library.FindIdentity(nCfg::kKindController, matches, vendor, model);
-  if (!found) return "";
-  return "vendor " + vendor + ", model " + model + "; a description file that cannot be read counts as none";
+  for (const tIdentitySearch& search : kIdentitySearches) {
+    if (localController && search.kind != nCfg::kKindController) continue;
+    if (!library.FindIdentity(search.kind, matches, vendor, model)) continue;
+    const std::string files = search.described ? UnreadableFilesText(*search.described) : "";
+    return "vendor " + vendor + ", model " + model + "; " + (files.empty() ? kCountsAsNone : files);
+  }
+  return "";
 }
 
 tConfiguredParts ListConfiguredParts(bool controllers) {

@@ -26,9 +26,11 @@ tConfiguredParts ListConfiguredParts(bool controllers = false);
 
 // What the library said when it found no hardware description for a part:
 // the vendor and model the configuration gives the part (for "LOCALHOST",
-// the configured controller) and that a description file that cannot be
-// read counts as none; the library passes over such a file without a word.
-// Empty when the configuration does not have the part.
+// the configured controller), and each description file in the folders the
+// library lists for it that exists but cannot be read, with what is wrong
+// with it (the library passes over such a file without a word); without
+// such a file, that one that cannot be read counts as none. Empty when the
+// configuration does not have the part.
 std::string MissingDescriptionDetail(const std::string& resourceName);
 
 }  // namespace halvekmon
