@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #ifndef _WIN32
@@ -141,6 +142,38 @@ TEST_F(DemoDescriptions, AreFoundThroughTheRegistryAsTheLibraryReadsIt) {
   ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " + Shown(file) +
                                 " cannot be read (it is a folder)");
 }
+
+#ifndef _WIN32
+// regedit writes its exports in UTF-16LE after a byte-order mark. `text` is
+// UTF-8 in its one- and two-byte forms only, which is all this test needs.
+std::string Utf16LeExport(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (size_t at = 0; at < text.size(); ++at) {
+    unsigned value = static_cast<unsigned char>(text[at]);
+    if (value >= 0xC0 && at + 1 < text.size()) value = ((value & 0x1F) << 6) | (text[++at] & 0x3F);
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  }
+  return bytes;
+}
+
+// The library's registry file on Linux is often such an export; the folders
+// come from it all the same, characters beyond ASCII included (in a value
+// that a later one replaces, so that the message stays plain ASCII).
+TEST_F(DemoDescriptions, AreFoundThroughARegistryExportInUtf16) {
+  const std::string file = Chassis("PXIe-1092.ini");
+  MakeFolder(file);
+  const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\r\n";
+  const std::string registry = Folder("utf16.reg");
+  std::ofstream(registry, std::ios::binary)
+      << Utf16LeExport("Windows Registry Editor Version 5.00\r\n\r\n" + key + "\"Path\"=\"" +
+                       RegistryFolderText(Folder("Beschreibungen-\xC3\xBC")) + "\"\r\n" + key + "\"Path\"=\"" +
+                       RegistryFolderText(Descriptions()) + "\"\r\n");
+  UseRegistry(registry);
+  ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " + Shown(file) +
+                                " cannot be read (it is a folder)");
+}
+#endif
 
 // However many files cannot be read, the message names a few, by the order
 // of their names, and counts the rest; a file that is not a description

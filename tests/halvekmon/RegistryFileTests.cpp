@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qxkavo/quarks/osFileOpen.h"
 #include "tests/halvekmon/SteadyModel.h"
 #include "tests/halvekmon/ToolProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -40,6 +41,16 @@ const tRegistryCase kRegistryCases[] = {
      "is not a registry export (its first line is neither \"Windows Registry Editor Version 5.00\" nor "
      "\"REGEDIT4\")"},
     {"AFolder", [](const std::string& path) { std::filesystem::create_directory(path); }, "is a folder, not a file"},
+    // A good export with the key, made too large for the library, which
+    // then reads it as an empty registry.
+    {"LargerThanTheLibraryReads",
+     [](const std::string& path) {
+       WriteTextFile(path, "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\r\n"
+                           "\"Path\"=\"/nowhere/\"\r\n");
+       std::filesystem::resize_file(path, nQXHALVEK100::nQXKAVO000::kOsLargestReadableFile + 1);
+     },
+     "is larger than the 8 MiB the library reads"},
     {"WithoutTheKey",
      [](const std::string& path) {
        WriteTextFile(path, "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n");

@@ -10,6 +10,10 @@
 
 namespace halvekmon {
 
+// The first line of a registry export, in either of regedit's forms.
+inline constexpr char kRegistryExportVersion5[] = "Windows Registry Editor Version 5.00";
+inline constexpr char kRegistryExportVersion4[] = "REGEDIT4";
+
 // The largest file the library reads, registry export or hardware
 // description; it takes a larger one for one it cannot read.
 constexpr unsigned long long kLargestFileTheLibraryReads = 8ull << 20;
@@ -24,8 +28,10 @@ std::string RegistryExportProblem(const std::string& path);
 // Empty on Windows, whose registry is the system's own.
 std::string RegistryFileExplanation();
 
-// The text (REG_SZ) value `value` of the key `key` below HKEY_LOCAL_MACHINE
-// (SOFTWARE\PXISA\CurrentVersion) in the registry export at `path`, as the
+// POSIX only (os/posix/RegistryExport.cpp): the text (REG_SZ) value `value`
+// of the key `key` below HKEY_LOCAL_MACHINE (for example
+// SOFTWARE\WOW6432Node\Quovix\QX-KESTRA\CurrentVersion) in the registry
+// export at `path`, as the
 // library reads it: key and value names in any letter case, a later line
 // replacing an earlier one, "[-key]" and "value"=- deleting. Nothing when
 // the file is no export, or the key or a text value of that name is missing.
