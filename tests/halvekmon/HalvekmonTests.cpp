@@ -24,8 +24,6 @@ using ::testing::HasSubstr;
 
 std::string ReadFixture(const std::string& name) { return ReadWholeFile(FixturePath("halvekmon/" + name)); }
 
-json SteadyModel() { return json::parse(ReadFixture("steady-system.json"), nullptr, true, true); }
-
 // The chassis monitor module and the network chassis of the steady model.
 const std::vector<std::string> kSteadyParts = {"PXI2Slot9", "--network", "10.1.2.3"};
 

@@ -84,6 +84,15 @@ TEST_P(AsciiLocaleTest, EveryModeWritesAsciiOnly) {
   }
 }
 
+// The names of the first part's readings of one group, in the JSON output.
+std::vector<std::string> NamesInGroup(const json& document, const std::string& group) {
+  std::vector<std::string> names;
+  for (const json& reading : document.at("parts").at(0).at("readings")) {
+    if (reading.at("group") == group) names.push_back(reading.at("name"));
+  }
+  return names;
+}
+
 TEST_P(AsciiLocaleTest, DegreesAreCAndTheArrowIsDashGreater) {
   SimulatedSystem system(ModelWithGermanNames().dump());
   const tToolRun table = RunHalvekmon({"--network", "10.1.2.3"});
@@ -93,16 +102,9 @@ TEST_P(AsciiLocaleTest, DegreesAreCAndTheArrowIsDashGreater) {
   EXPECT_EQ(set.out, "10.1.2.3 L?fter 1: setpoint 50 % -> 60 %\n");
   // JSON loses nothing: the escapes stand for the same text.
   const json document = json::parse(RunHalvekmon({"--network", "10.1.2.3", "--format", "json"}).out);
-  std::vector<std::string> temperatures;
-  for (const json& reading : document.at("parts").at(0).at("readings")) {
-    if (reading.at("group") == "temperature") temperatures.push_back(reading.at("name"));
-  }
-  EXPECT_EQ(temperatures, (std::vector<std::string>{"Zuluft S\u00fcd", "Abluft"}));
-  std::vector<std::string> fans;
-  for (const json& reading : document.at("parts").at(0).at("readings")) {
-    if (reading.at("group") == "fan") fans.push_back(reading.at("name"));
-  }
-  EXPECT_EQ(fans, (std::vector<std::string>{"L\u00fcfter 1", "L\u00fcfter 2", "L\u00fcfter \U0001F300"}));
+  EXPECT_EQ(NamesInGroup(document, "temperature"), (std::vector<std::string>{"Zuluft S\u00fcd", "Abluft"}));
+  EXPECT_EQ(NamesInGroup(document, "fan"),
+            (std::vector<std::string>{"L\u00fcfter 1", "L\u00fcfter 2", "L\u00fcfter \U0001F300"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AsciiLocaleTest, ::testing::ValuesIn(kAsciiLocales),

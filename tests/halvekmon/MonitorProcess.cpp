@@ -23,6 +23,18 @@ extern char** environ;
 #endif
 
 namespace qxtest {
+namespace {
+
+// Moves the first whole line of `pending` into `line`, without its "\n".
+bool TakeLine(std::string& pending, std::string& line) {
+  const size_t end = pending.find('\n');
+  if (end == std::string::npos) return false;
+  line = pending.substr(0, end);
+  pending.erase(0, end + 1);
+  return true;
+}
+
+}  // namespace
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
@@ -43,16 +55,6 @@ int ClosedPipeExitStatus() { return 0; }
 
 namespace {
 
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  for (const char c : argument) {
-    if (c == '"') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 HANDLE Inheritable(HANDLE handle) {
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   return handle;
@@ -69,8 +71,7 @@ struct tMonitorProcess::tState {
 
 tMonitorProcess::tMonitorProcess(const std::vector<std::string>& arguments, eStandardOutput output)
     : state_(std::make_unique<tState>()) {
-  std::string command = Quoted(HalvekmonPath());
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  const std::string command = WindowsCommandLine(HalvekmonPath(), arguments);
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
   SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
@@ -118,12 +119,7 @@ tMonitorProcess::~tMonitorProcess() {
 bool tMonitorProcess::NextLine(std::string& line, milliseconds bound) {
   const auto until = steady_clock::now() + bound;
   for (;;) {
-    const size_t end = state_->pending.find('\n');
-    if (end != std::string::npos) {
-      line = state_->pending.substr(0, end);
-      state_->pending.erase(0, end + 1);
-      return true;
-    }
+    if (TakeLine(state_->pending, line)) return true;
     if (state_->output == nullptr) return false;
     DWORD available = 0;
     if (!PeekNamedPipe(state_->output, nullptr, 0, nullptr, &available, nullptr)) return false;
@@ -218,12 +214,7 @@ tMonitorProcess::~tMonitorProcess() {
 bool tMonitorProcess::NextLine(std::string& line, milliseconds bound) {
   const auto until = steady_clock::now() + bound;
   for (;;) {
-    const size_t end = state_->pending.find('\n');
-    if (end != std::string::npos) {
-      line = state_->pending.substr(0, end);
-      state_->pending.erase(0, end + 1);
-      return true;
-    }
+    if (TakeLine(state_->pending, line)) return true;
     if (state_->output < 0) return false;
     const auto left = std::chrono::duration_cast<milliseconds>(until - steady_clock::now()).count();
     pollfd ready = {state_->output, POLLIN, 0};

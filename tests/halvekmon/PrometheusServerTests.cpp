@@ -191,7 +191,7 @@ std::vector<std::string> SamplesAfter(const json& result, double since) {
 }
 
 TEST(PrometheusServer, ScrapesTheExporterStoresItsSeriesAndFiresTheAlertRules) {
-  json model = json::parse(ReadWholeFile(FixturePath("halvekmon/steady-system.json")), nullptr, true, true);
+  json model = SteadyModel();
   SimulatedSystem steady(model.dump());
   uint16_t steadyPort = 0;
   auto steadyExporter = StartExporter({"PXI2Slot9", "--network", "10.1.2.3"}, steadyPort);

@@ -42,9 +42,8 @@ std::string HalvekmonPath() {
 std::string HalvekmonPath() { return BinPath("halvekmon"); }
 #endif
 
-namespace {
-
 #ifdef _WIN32
+namespace {
 
 std::string Quoted(const std::string& argument) {
   if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
@@ -55,6 +54,19 @@ std::string Quoted(const std::string& argument) {
   }
   return quoted + "\"";
 }
+
+}  // namespace
+
+std::string WindowsCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string command = Quoted(program);
+  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  return command;
+}
+#endif
+
+namespace {
+
+#ifdef _WIN32
 
 HANDLE InheritableFile(const std::string& path) {
   SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
@@ -85,8 +97,7 @@ struct tBackgroundProcess::tChild {
 
 tBackgroundProcess::tBackgroundProcess(const std::string& program, const std::vector<std::string>& arguments)
     : folder_(std::make_unique<TemporaryFolder>()), child_(std::make_unique<tChild>()) {
-  std::string command = Quoted(program);
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  const std::string command = WindowsCommandLine(program, arguments);
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
   HANDLE out = InheritableFile(folder_->File("out.txt"));

@@ -22,6 +22,12 @@ std::string ReadWholeFile(const std::string& path);
 // Where halvekmon is: in the build's program folder, beside the test program.
 std::string HalvekmonPath();
 
+#ifdef _WIN32
+// The command line that starts `program` with these arguments, each quoted
+// where it holds a blank or a quote.
+std::string WindowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+#endif
+
 // Runs halvekmon from the build's program folder with these arguments.
 tToolRun RunHalvekmon(const std::vector<std::string>& arguments);
 

@@ -174,16 +174,9 @@ class Lab:
         for receiver in config["receivers"]:
             for webhook in receiver["webhook_configs"]:
                 webhook["url"] = f"{self.receiver.url}/{receiver['name']}"
-        path = os.path.join(self.folder, "alertmanager.yml")
-        with open(path, "w") as f:
-            yaml.safe_dump(config, f)
-        self.alertmanager_port = demo_system.free_port()
-        self.processes.append(subprocess.Popen(
-            [ALERTMANAGER, f"--config.file={path}", f"--storage.path={self.folder}/alertmanager",
-             f"--web.listen-address=127.0.0.1:{self.alertmanager_port}", "--cluster.listen-address=",
-             "--log.level=warn"],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "alertmanager.log"), "w")))
-        wait_for("Alertmanager ready", lambda: self.get(self.alertmanager_port, "/-/ready") is not None)
+        self.alertmanager_port = self.start_server(
+            "Alertmanager", ALERTMANAGER, config,
+            [f"--storage.path={self.folder}/alertmanager", "--cluster.listen-address="])
 
     def start_prometheus(self):
         with open(os.path.join(CONTRIB_DIR, "lab", "prometheus.yml")) as f:
@@ -195,16 +188,24 @@ class Lab:
         job["scrape_timeout"] = "1s"
         job["file_sd_configs"][0]["files"] = [os.path.join(os.path.dirname(self.targets), "*.yml")]
         config["rule_files"] = [self.shortened_rules()]
-        path = os.path.join(self.folder, "prometheus.yml")
+        self.prometheus_port = self.start_server(
+            "Prometheus", PROMETHEUS, config,
+            [f"--storage.tsdb.path={self.folder}/tsdb", "--rules.alert.resend-delay=1s"])
+
+    def start_server(self, name, program, config, arguments):
+        """Starts Prometheus or Alertmanager with `config` written to a file of its own, on a free
+        port, its log in the lab's folder; returns the port once it says it is ready."""
+        stem = name.lower()
+        path = os.path.join(self.folder, f"{stem}.yml")
         with open(path, "w") as f:
             yaml.safe_dump(config, f)
-        self.prometheus_port = demo_system.free_port()
+        port = demo_system.free_port()
         self.processes.append(subprocess.Popen(
-            [PROMETHEUS, f"--config.file={path}", f"--storage.tsdb.path={self.folder}/tsdb",
-             f"--web.listen-address=127.0.0.1:{self.prometheus_port}", "--rules.alert.resend-delay=1s",
+            [program, f"--config.file={path}", *arguments, f"--web.listen-address=127.0.0.1:{port}",
              "--log.level=warn"],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "prometheus.log"), "w")))
-        wait_for("Prometheus ready", lambda: self.get(self.prometheus_port, "/-/ready") is not None)
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, f"{stem}.log"), "w")))
+        wait_for(f"{name} ready", lambda: self.get(port, "/-/ready") is not None)
+        return port
 
     def shortened_rules(self):
         with open(os.path.join(CONTRIB_DIR, "prometheus", "halvek-alerts.yml")) as f:
