@@ -28,10 +28,7 @@ std::optional<tLoss> ReadSayingLost(const tPart& part) {
     check(attribute.number);
   }
   for (const tReading& reading : part.readings) {
-    for (const tNumber* read : {&reading.value, &reading.lower, &reading.upper, &reading.nominal, &reading.location,
-                                &reading.fanStatus, &reading.setpointPercent, &reading.setting}) {
-      check(*read);
-    }
+    for (const auto field : kReadingNumbers) check(reading.*field);
   }
   for (const tGroupFailure& failure : part.groupFailures) {
     if (!found && SaysPartIsLost(failure.code)) found = tLoss{failure.code, failure.source, kGone};
