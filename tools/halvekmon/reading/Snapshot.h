@@ -24,6 +24,8 @@ struct tRead {
   bool Ok() const { return value.has_value(); }
   // The device does not offer this attribute at all.
   bool NotOffered() const;
+  // Asked for and not read, for another reason than that.
+  bool Failed() const { return !Ok() && code != 0 && !NotOffered(); }
 };
 
 using tNumber = tRead<double>;
