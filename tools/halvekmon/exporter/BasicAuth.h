@@ -17,8 +17,6 @@ class tBasicAuth {
   // "Basic" with a user name and the password that its hash was made from.
   bool Admits(const std::string& authorization) const;
 
-  size_t Users() const { return users_.size(); }
-
  private:
   std::map<std::string, std::string> users_;
 };

@@ -223,7 +223,7 @@ int ReadErrors(const tReading& reading) {
   int errors = 0;
   for (const tSeries& series : SeriesOf(reading)) {
     const tNumber& read = reading.*series.read;
-    if (!read.Ok() && read.code != 0 && !read.NotOffered()) ++errors;
+    if (read.Failed()) ++errors;
   }
   return errors;
 }
@@ -246,7 +246,7 @@ void AddPart(const tPart& part, tExposition& out) {
   // no halvek_up, so that an alert on a part that is down never fires for it.
   const ePartState state = StateOf(part);
   if (state == ePartState::kNotMonitored) {
-    out.Add(eFamily::kPartInfo, PartInfoLabels(resource, "", "", "not_monitored"), 1);
+    out.Add(eFamily::kPartInfo, PartInfoLabels(resource, "", "", StateName(state)), 1);
     return;
   }
   const bool up = state == ePartState::kUp;

@@ -137,8 +137,6 @@ void UseMonitorStreams() {
   std::cerr.rdbuf(new tMonitorStreamBuffer(eStandardStream::kError));
 }
 
-bool LocaleTakesUtf8() { return Utf8Locale(); }
-
 const char* DegreeSign() { return Utf8Locale() ? "\u00b0" : ""; }
 
 const char* Arrow() { return Utf8Locale() ? "\u2192" : "->"; }

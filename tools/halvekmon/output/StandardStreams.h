@@ -15,10 +15,6 @@ namespace halvekmon {
 // once, first thing in main.
 void UseMonitorStreams();
 
-// False when the locale has no UTF-8 (LANG=C, or a Windows console code page
-// other than UTF-8): the monitor then writes ASCII only.
-bool LocaleTakesUtf8();
-
 // "°" for the table's "°C", or nothing where only ASCII may be written.
 const char* DegreeSign();
 // "→" between the old and the new value, or "->".

@@ -104,7 +104,7 @@ std::string FormatLimits(const tReading& reading) {
     std::string value;
     if (limit.read->Ok()) {
       value = FormatValue(reading.group, *limit.read->value);
-    } else if (limit.read->code != 0 && !limit.read->NotOffered()) {
+    } else if (limit.read->Failed()) {
       value = "n/a";
     } else {
       continue;

@@ -98,7 +98,7 @@ const char* VerdictText(eVerdict verdict) {
   return "unreadable";
 }
 
-bool LimitUnreadable(const tNumber& limit) { return !limit.Ok() && limit.code != 0 && !limit.NotOffered(); }
+bool LimitUnreadable(const tNumber& limit) { return limit.Failed(); }
 
 bool IsUnclaimed(int32_t openCode) {
   return openCode == QXHALVEK_ERROR_ATTRIBUTE_NOT_SUPPORTED || openCode == QXHALVEK_ERROR_NOT_THIS_DEVICE_TYPE ||

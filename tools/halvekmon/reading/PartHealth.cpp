@@ -11,11 +11,6 @@ namespace {
 constexpr char kNothingRead[] = "none of its readings could be read";
 constexpr char kGone[] = "it cannot be reached";
 
-template <typename tValue>
-bool Failed(const tRead<tValue>& read) {
-  return !read.Ok() && read.code != 0 && !read.NotOffered();
-}
-
 // The first read of the part that answered a code saying the part is lost.
 std::optional<tLoss> ReadSayingLost(const tPart& part) {
   std::optional<tLoss> found;
@@ -28,10 +23,7 @@ std::optional<tLoss> ReadSayingLost(const tPart& part) {
     check(attribute.number);
   }
   for (const tReading& reading : part.readings) {
-    for (const tNumber* read : {&reading.value, &reading.lower, &reading.upper, &reading.nominal, &reading.location,
-                                &reading.fanStatus, &reading.setpointPercent, &reading.setting}) {
-      check(*read);
-    }
+    for (const auto field : kReadingNumbers) check(reading.*field);
   }
   for (const tGroupFailure& failure : part.groupFailures) {
     if (!found && SaysPartIsLost(failure.code)) found = tLoss{failure.code, failure.source, kGone};
@@ -74,7 +66,7 @@ std::optional<tLoss> LossOf(const tPart& part) {
   std::optional<tLoss> firstFailure;
   for (const tReading& reading : part.readings) {
     if (reading.value.Ok()) return std::nullopt;
-    if (!firstFailure && Failed(reading.value)) {
+    if (!firstFailure && reading.value.Failed()) {
       firstFailure = tLoss{reading.value.code, reading.value.source, kNothingRead};
     }
   }

@@ -131,10 +131,7 @@ void StampSources(tPart& part) {
     const char* source = part.management == eManagement::kController
                              ? (reading.group == eGroup::kTemperature ? kSmBusLibrary : nullptr)
                              : sources.reads;
-    for (tNumber* read : {&reading.value, &reading.lower, &reading.upper, &reading.nominal, &reading.location,
-                          &reading.fanStatus, &reading.setpointPercent, &reading.setting}) {
-      Stamp(*read, source);
-    }
+    for (const auto field : kReadingNumbers) Stamp(reading.*field, source);
     if (reading.nameFailure) Stamp(*reading.nameFailure, source);
   }
   for (tGroupFailure& failure : part.groupFailures) failure.source = sources.reads;

@@ -72,6 +72,50 @@ tReading SimpleReading(eGroup group, uint32_t index, std::string name, tNumber v
   return reading;
 }
 
+}  // namespace
+
+struct tChassisGroup {
+  // One value of each item: its attribute, where it goes, and how it is read.
+  struct tValue {
+    uint32_t attribute;
+    tNumber tReading::*field;
+    tNumber (*read)(uint32_t session, uint32_t attribute, uint32_t index);
+  };
+  eGroup group;
+  uint32_t countAttribute;
+  uint32_t nameAttribute;
+  tValue values[4];
+};
+
+namespace {
+
+// What a chassis reports of each item of its groups, read in this order:
+// rails, then temperatures, then fans; each item's name first, then its
+// values as listed.
+const tChassisGroup kChassisGroups[] = {
+    {eGroup::kRail,
+     QXHALVEK_ATTR_RAIL_COUNT,
+     QXHALVEK_ATTR_RAIL_NAME,
+     {{QXHALVEK_ATTR_RAIL_VOLTAGE, &tReading::value, ReadD64},
+      {QXHALVEK_ATTR_RAIL_NOMINAL, &tReading::nominal, ReadD64},
+      {QXHALVEK_ATTR_RAIL_LOWER_LIMIT, &tReading::lower, ReadD64},
+      {QXHALVEK_ATTR_RAIL_UPPER_LIMIT, &tReading::upper, ReadD64}}},
+    {eGroup::kTemperature,
+     QXHALVEK_ATTR_SENSOR_COUNT,
+     QXHALVEK_ATTR_SENSOR_NAME,
+     {{QXHALVEK_ATTR_SENSOR_TEMPERATURE, &tReading::value, ReadD64},
+      {QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, &tReading::lower, ReadD64},
+      {QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, &tReading::upper, ReadD64},
+      {QXHALVEK_ATTR_SENSOR_LOCATION, &tReading::location, ReadU32}}},
+    {eGroup::kFan,
+     QXHALVEK_ATTR_FAN_COUNT,
+     QXHALVEK_ATTR_FAN_NAME,
+     {{QXHALVEK_ATTR_FAN_SPEED, &tReading::value, ReadU32},
+      {QXHALVEK_ATTR_FAN_STATUS, &tReading::fanStatus, ReadU32},
+      {QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, &tReading::setpointPercent, ReadU32},
+      {QXHALVEK_ATTR_FAN_SETTING, &tReading::setting, ReadU32}}},
+};
+
 bool LooksLikeController(uint32_t session, const tPart& part) {
   if (part.deviceType.Ok()) {
     const auto type = static_cast<uint32_t>(*part.deviceType.value);
@@ -102,51 +146,17 @@ void tPartSession::Name(uint32_t nameAttribute, tReading& reading) {
   reading.name = names_[key] = named ? *name.value : StandInName(reading.group, reading.index);
 }
 
-void tPartSession::ReadRails(tPart& part) {
-  const uint32_t session = handle_;
-  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_RAIL_COUNT, eGroup::kRail, part);
+void tPartSession::ReadGroup(const tChassisGroup& group, tPart& part) {
+  const uint32_t count = GroupCount(handle_, group.countAttribute, group.group, part);
   for (uint32_t index = 0; index < count; ++index) {
-    tReading rail;
-    rail.group = eGroup::kRail;
-    rail.index = index;
-    Name(QXHALVEK_ATTR_RAIL_NAME, rail);
-    rail.value = ReadD64(session, QXHALVEK_ATTR_RAIL_VOLTAGE, index);
-    rail.nominal = ReadD64(session, QXHALVEK_ATTR_RAIL_NOMINAL, index);
-    rail.lower = ReadD64(session, QXHALVEK_ATTR_RAIL_LOWER_LIMIT, index);
-    rail.upper = ReadD64(session, QXHALVEK_ATTR_RAIL_UPPER_LIMIT, index);
-    part.readings.push_back(std::move(rail));
-  }
-}
-
-void tPartSession::ReadTemperatures(tPart& part) {
-  const uint32_t session = handle_;
-  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_SENSOR_COUNT, eGroup::kTemperature, part);
-  for (uint32_t index = 0; index < count; ++index) {
-    tReading sensor;
-    sensor.group = eGroup::kTemperature;
-    sensor.index = index;
-    Name(QXHALVEK_ATTR_SENSOR_NAME, sensor);
-    sensor.value = ReadD64(session, QXHALVEK_ATTR_SENSOR_TEMPERATURE, index);
-    sensor.lower = ReadD64(session, QXHALVEK_ATTR_SENSOR_LOWER_THRESHOLD, index);
-    sensor.upper = ReadD64(session, QXHALVEK_ATTR_SENSOR_UPPER_THRESHOLD, index);
-    sensor.location = ReadU32(session, QXHALVEK_ATTR_SENSOR_LOCATION, index);
-    part.readings.push_back(std::move(sensor));
-  }
-}
-
-void tPartSession::ReadFans(tPart& part) {
-  const uint32_t session = handle_;
-  const uint32_t count = GroupCount(session, QXHALVEK_ATTR_FAN_COUNT, eGroup::kFan, part);
-  for (uint32_t index = 0; index < count; ++index) {
-    tReading fan;
-    fan.group = eGroup::kFan;
-    fan.index = index;
-    Name(QXHALVEK_ATTR_FAN_NAME, fan);
-    fan.value = ReadU32(session, QXHALVEK_ATTR_FAN_SPEED, index);
-    fan.fanStatus = ReadU32(session, QXHALVEK_ATTR_FAN_STATUS, index);
-    fan.setpointPercent = ReadU32(session, QXHALVEK_ATTR_FAN_SETPOINT_PERCENT, index);
-    fan.setting = ReadU32(session, QXHALVEK_ATTR_FAN_SETTING, index);
-    part.readings.push_back(std::move(fan));
+    tReading reading;
+    reading.group = group.group;
+    reading.index = index;
+    Name(group.nameAttribute, reading);
+    for (const tChassisGroup::tValue& value : group.values) {
+      reading.*value.field = value.read(handle_, value.attribute, index);
+    }
+    part.readings.push_back(std::move(reading));
   }
 }
 
@@ -199,9 +209,7 @@ void tPartSession::ReadChassis(tPart& part) {
   part.attributes.push_back(TextAttribute("id_string_1", "ID 1", ReadText(handle_, QXHALVEK_ATTR_CMC_ID_STRING_1)));
   part.attributes.push_back(TextAttribute("id_string_2", "ID 2", ReadText(handle_, QXHALVEK_ATTR_CMC_ID_STRING_2)));
   part.attributes.push_back(TextAttribute("id_string_3", "ID 3", ReadText(handle_, QXHALVEK_ATTR_CMC_ID_STRING_3)));
-  ReadRails(part);
-  ReadTemperatures(part);
-  ReadFans(part);
+  for (const tChassisGroup& group : kChassisGroups) ReadGroup(group, part);
 }
 
 void tPartSession::ReadController(tPart& part) {

@@ -15,6 +15,9 @@
 
 namespace halvekmon {
 
+// How a group of a chassis is read (PartSession.cpp).
+struct tChassisGroup;
+
 class tPartSession {
  public:
   tPartSession(std::string resource, uint32_t openOptions);
@@ -40,9 +43,9 @@ class tPartSession {
  private:
   void ReadController(tPart& part);
   void ReadChassis(tPart& part);
-  void ReadRails(tPart& part);
-  void ReadTemperatures(tPart& part);
-  void ReadFans(tPart& part);
+  // Reads every item of one group of a chassis: its rails, temperatures or
+  // fans.
+  void ReadGroup(const tChassisGroup& group, tPart& part);
   // Names the reading by what its part called it when first asked in this
   // session, so that its name never changes while the session is open.
   void Name(uint32_t nameAttribute, tReading& reading);

@@ -24,6 +24,8 @@ struct tRead {
   bool Ok() const { return value.has_value(); }
   // The device does not offer this attribute at all.
   bool NotOffered() const;
+  // Asked for and not read, for another reason than that.
+  bool Failed() const { return !Ok() && code != 0 && !NotOffered(); }
 };
 
 using tNumber = tRead<double>;
@@ -68,6 +70,13 @@ struct tReading {
   tNumber setpointPercent;
   tNumber setting;
 };
+
+// Every value of a reading that has a read of its own, in one list for what
+// applies to all of them alike: which library answered it, whether its
+// code says the part is gone.
+inline constexpr tNumber tReading::*kReadingNumbers[] = {
+    &tReading::value,    &tReading::lower,     &tReading::upper,           &tReading::nominal,
+    &tReading::location, &tReading::fanStatus, &tReading::setpointPercent, &tReading::setting};
 
 // A group whose item count could not be read, so its readings are unknown.
 struct tGroupFailure {
@@ -135,6 +144,7 @@ struct tSnapshot {
 // "PXI Express chassis", "chassis monitor module", ...
 std::string KindText(const tPart& part);
 
+// "temperature", "rail", "fan", "load", "memory"
 const char* GroupKey(eGroup group);
 
 // "10000 reported, only the first 1024 shown"
@@ -143,6 +153,6 @@ std::string CutText(const tGroupCut& cut);
 // The names of the part's readings, in their order, each unique within the
 // part even when the hardware gives two readings the same name: the second
 // "Temp" becomes "Temp (2)".
-std::vector<std::string> UniqueReadingNames(const tPart& part);  // "temperature", "rail", "fan", "load", "memory"
+std::vector<std::string> UniqueReadingNames(const tPart& part);
 
 }  // namespace halvekmon
