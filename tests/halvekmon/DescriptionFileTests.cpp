@@ -173,6 +173,23 @@ TEST_F(DemoDescriptions, AreFoundThroughARegistryExportInUtf16) {
   ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " + Shown(file) +
                                 " cannot be read (it is a folder)");
 }
+
+// A lone surrogate in such an export is read as U+FFFD, as the library
+// reads it, and spoils nothing else in the file.
+TEST_F(DemoDescriptions, AreFoundThroughARegistryExportWithALoneSurrogate) {
+  const std::string file = Chassis("PXIe-1092.ini");
+  MakeFolder(file);
+  const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quovix\\QX-KESTRA\\CurrentVersion]\r\n";
+  const std::string loneHighSurrogate("\x00\xD8", 2);
+  const std::string registry = Folder("surrogate.reg");
+  std::ofstream(registry, std::ios::binary)
+      << Utf16LeExport("Windows Registry Editor Version 5.00\r\n\r\n" + key + "\"Path\"=\"/x")
+      << loneHighSurrogate
+      << Utf16LeExport("\"\r\n" + key + "\"Path\"=\"" + RegistryFolderText(Descriptions()) + "\"\r\n").substr(2);
+  UseRegistry(registry);
+  ExpectSaid("PXIChassis1", kNoDescription + std::string(kChassisIdentity) + "; the description file " + Shown(file) +
+                                " cannot be read (it is a folder)");
+}
 #endif
 
 // However many files cannot be read, the message names a few, by the order

@@ -1,8 +1,6 @@
 // Reads one text value from the registry export the library reads on this
 // system, as the library reads it, so that the monitor finds the folders the
 // library looks in.
-#include <iconv.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -32,22 +30,44 @@ std::string_view TrimLeft(std::string_view text) {
   return text;
 }
 
-// UTF-16LE bytes as UTF-8; nothing when they are not UTF-16 (a lone
-// surrogate, an odd byte at the end).
-std::optional<std::string> Utf16LeToUtf8(std::string_view bytes) {
-  const iconv_t conversion = iconv_open("UTF-8", "UTF-16LE");
-  if (conversion == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  // A UTF-16 unit of two bytes takes at most three bytes in UTF-8.
-  std::string text(bytes.size() / 2 * 3 + 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* out = text.data();
-  size_t outLeft = text.size();
-  const size_t converted = iconv(conversion, &in, &inLeft, &out, &outLeft);
-  iconv_close(conversion);
-  if (converted == static_cast<size_t>(-1)) return std::nullopt;
-  text.resize(text.size() - outLeft);
-  return text;
+void AppendUtf8(char32_t value, std::string& out) {
+  if (value < 0x80) {
+    out += static_cast<char>(value);
+  } else if (value < 0x800) {
+    out += static_cast<char>(0xC0 | (value >> 6));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    out += static_cast<char>(0xE0 | (value >> 12));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (value >> 18));
+    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (value & 0x3F));
+  }
+}
+
+// UTF-16LE bytes as UTF-8, decoded as the library decodes them: a lone
+// surrogate becomes U+FFFD and an odd last byte is dropped. (iconv would
+// refuse the whole file instead.)
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  std::string out;
+  const size_t units = bytes.size() / 2;
+  const auto unit = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  for (size_t i = 0; i < units; ++i) {
+    const char32_t first = unit(i);
+    if (first >= 0xD800 && first <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      AppendUtf8(0x10000 + ((first - 0xD800) << 10) + (unit(i + 1) - 0xDC00), out);
+      ++i;
+    } else {
+      AppendUtf8(first >= 0xD800 && first <= 0xDFFF ? 0xFFFD : first, out);
+    }
+  }
+  return out;
 }
 
 // The whole export as UTF-8 text, when the library would read it: a
