@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <sstream>
@@ -183,13 +182,6 @@ class tReplay {
 
 // ---- The demo system ------------------------------------------------------------
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void Replace(std::string& text, const std::string& what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
     text.replace(at, what.size(), with);
@@ -201,7 +193,7 @@ struct tDemoSystem {
   tDemoSystem() {
     const std::string root = QXHALVEK_SOURCE_DIR;
     setenv("QXSIM_SYSTEM", (root + "/sim/demo/system.json").c_str(), 1);
-    std::string registry = ReadFile(root + "/sim/demo/registry.reg.in");
+    std::string registry = qxtest::ReadTextFile(root + "/sim/demo/registry.reg.in");
     registry = registry.substr(registry.find('\n') + 1);  // UseRegistryText writes the header itself
     Replace(registry, "@DESCRIPTIONS@", qxtest::RegistryFolderText(root + "/sim/demo/descriptions"));
     Replace(registry, "@BIN@", qxtest::RegistryFolderText(QXHALVEK_SIM_DIR));

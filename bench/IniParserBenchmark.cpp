@@ -33,7 +33,6 @@ void Parse(benchmark::State& state, const std::string& content) {
   for (auto _ : state) benchmark::DoNotOptimize(ParseIniFile(parser, path.c_str()));
   FreeIniParser(parser);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
-  state.SetComplexityN(state.range(0));
 }
 
 // A chassis driver description of about 1.6 KB (16 slots), as products ship them:
@@ -55,15 +54,7 @@ std::string Description() {
   return text;
 }
 
-void ParseDescription(benchmark::State& state) {
-  const std::string content = Description();
-  qxtest::TemporaryFolder folder;
-  const std::wstring path = WriteFile(folder, content);
-  tIniParser* parser = CreateIniParser();
-  for (auto _ : state) benchmark::DoNotOptimize(ParseIniFile(parser, path.c_str()));
-  FreeIniParser(parser);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
-}
+void ParseDescription(benchmark::State& state) { Parse(state, Description()); }
 
 int CountPair(void* user, const char* /*section*/, const char* /*name*/, const char* /*value*/) {
   ++*static_cast<long*>(user);
@@ -87,12 +78,14 @@ void ManySections(benchmark::State& state) {
   std::string content;
   for (int64_t i = 0; i < state.range(0); ++i) content += "[Section" + std::to_string(i) + "]\r\nKey=1\r\n";
   Parse(state, content);
+  state.SetComplexityN(state.range(0));
 }
 
 void ManyKeysInOneSection(benchmark::State& state) {
   std::string content = "[Section]\r\n";
   for (int64_t i = 0; i < state.range(0); ++i) content += "Key" + std::to_string(i) + "=1\r\n";
   Parse(state, content);
+  state.SetComplexityN(state.range(0));
 }
 
 BENCHMARK(ParseDescription)->Unit(benchmark::kMicrosecond);

@@ -117,8 +117,6 @@ void ToNarrow(const wchar_t* text, std::string& out, tStatus& status) {
   }
 }
 
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string ToUpperAscii(std::string text) {
   for (char& c : text) c = ToUpperAscii(c);
   return text;

@@ -23,9 +23,18 @@ void CheckConvertibleToWide(const char* text, uint32_t codePageIndex, tStatus& s
 // Resource names and the like compare without regard to letter case, but only
 // for the letters a to z: every other byte, non-ASCII text included, has to
 // match exactly.
-char ToUpperAscii(char c);
+inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string ToUpperAscii(std::string text);
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b);
+
+// The value of a hexadecimal digit in either letter case; -1 for any other
+// byte.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 }  // namespace nQxPxiDriverTools_1_0
 }  // namespace nQXHALVEK100

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "pxidrivertools/StringUtil.h"
 #include "pxidrivertools/inifile/IniParserValues.h"
 
 namespace nQXHALVEK100 {
@@ -17,8 +18,6 @@ constexpr uint32_t kKeyRecord = 0x80000000u;
 constexpr size_t kMostRecords = 0x7FFFFFF0u;  // a record's position + 1 must stay below kKeyRecord
 constexpr size_t kFewestSlots = 16;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Without case sensitivity, leading blanks of both names are skipped, letters
 // compare in upper case and trailing blanks on either side are ignored: the
 // names are equal when, trimmed, they differ at most in the case of ASCII
@@ -27,7 +26,7 @@ bool SameName(const char* a, const char* b, uint32_t caseSensitive) {
   if (caseSensitive != 0) return std::strcmp(a, b) == 0;
   while (IsIniBlank(*a)) ++a;
   while (IsIniBlank(*b)) ++b;
-  while (*a != '\0' && *b != '\0' && UpperAscii(*a) == UpperAscii(*b)) ++a, ++b;
+  while (*a != '\0' && *b != '\0' && ToUpperAscii(*a) == ToUpperAscii(*b)) ++a, ++b;
   while (IsIniBlank(*a)) ++a;
   while (IsIniBlank(*b)) ++b;
   return *a == '\0' && *b == '\0';

@@ -1,15 +1,10 @@
 #include "pxidrivertools/inifile/IniParserValues.h"
 
+#include "pxidrivertools/StringUtil.h"
+
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -13,13 +13,6 @@ constexpr char kThisSourceFile[] = "pxidrivertools\\inifile\\cIniFile";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // As sscanf(text, "%x", out) == 1: leading white space, an optional sign and
 // "0x" prefix, then hexadecimal digits up to the first other character. A
 // number that does not fit 32 bits is refused rather than cut.
@@ -28,11 +21,11 @@ bool ScanHex(const char* text, uint32_t* out) {
   while (IsSpace(*p)) ++p;
   const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) p += 2;
-  if (HexDigit(*p) < 0) return false;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0) p += 2;
+  if (HexDigitValue(*p) < 0) return false;
   uint64_t value = 0;
-  for (; HexDigit(*p) >= 0; ++p) {
-    value = value * 16 + static_cast<uint64_t>(HexDigit(*p));
+  for (; HexDigitValue(*p) >= 0; ++p) {
+    value = value * 16 + static_cast<uint64_t>(HexDigitValue(*p));
     if (value > 0xFFFFFFFFull) return false;
   }
   const auto magnitude = static_cast<uint32_t>(value);

@@ -2,18 +2,13 @@
 
 #include <cstring>
 
+#include "pxidrivertools/StringUtil.h"
+
 namespace nQXHALVEK100 {
 namespace nQxPxiDriverTools_1_0 {
 namespace {
 constexpr char kThisSourceFile[] = "slotpath\\cSlotPath";
 constexpr size_t kRootPrefixLength = 5;  // "MR", two hexadecimal digits, ":"
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 // Each element starts with a hexadecimal digit and takes the next character
@@ -32,23 +27,23 @@ void cSlotPath::ParseSlotPath(const char* text, tStatus& status) {
   }
   const size_t length = std::strlen(text);
   size_t position = 0;
-  if (length >= 3 && text[0] == 'M' && text[1] == 'R' && HexDigit(text[2]) >= 0) {
+  if (length >= 3 && text[0] == 'M' && text[1] == 'R' && HexDigitValue(text[2]) >= 0) {
     // A root prefix cut short or without its colon is no slot path.
-    if (length < kRootPrefixLength || HexDigit(text[3]) < 0 || text[4] != ':') {
+    if (length < kRootPrefixLength || HexDigitValue(text[3]) < 0 || text[4] != ':') {
       QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
       return;
     }
-    rootNumber_ = static_cast<uint32_t>(HexDigit(text[2]) * 16 + HexDigit(text[3]));
+    rootNumber_ = static_cast<uint32_t>(HexDigitValue(text[2]) * 16 + HexDigitValue(text[3]));
     position = kRootPrefixLength;
   }
   while (position < length) {
-    const int high = HexDigit(text[position]);
+    const int high = HexDigitValue(text[position]);
     if (high < 0) {
       QX_RECORD(status, QXHALVEK_ERROR_BAD_PATH_OR_TEXT);
       return;
     }
     int value = high;
-    if (position + 1 < length && HexDigit(text[position + 1]) >= 0) value = high * 16 + HexDigit(text[position + 1]);
+    if (position + 1 < length && HexDigitValue(text[position + 1]) >= 0) value = high * 16 + HexDigitValue(text[position + 1]);
     try {
       elements_.push_back(static_cast<uint8_t>(value));
     } catch (...) {

@@ -36,6 +36,16 @@ std::string Child(const std::string& path, const std::string& key) {
 
 std::string Element(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
+// "a", "a or b", "a, b or c".
+std::string JoinedWithOr(const std::vector<std::string>& words) {
+  std::string joined;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) joined += i + 1 == words.size() ? " or " : ", ";
+    joined += words[i];
+  }
+  return joined;
+}
+
 // The value as the model writes it, cut short where it is long.
 std::string Shown(const tJson& value) {
   constexpr size_t kLongest = 40;
@@ -176,16 +186,11 @@ std::string FormsWanted(unsigned forms) {
       {kNullForm, "null"},
       {kFlagForm, "true or false"},
   };
-  std::vector<const char*> words;
+  std::vector<std::string> words;
   for (const auto& word : kWords) {
     if ((forms & word.first) != 0) words.push_back(word.second);
   }
-  std::string wanted;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) wanted += i + 1 == words.size() ? " or " : ", ";
-    wanted += words[i];
-  }
-  return wanted;
+  return JoinedWithOr(words);
 }
 
 tKeys FunctionKeys() {
@@ -267,12 +272,9 @@ tCheck Numbered(tCheck check, uint64_t largest = std::numeric_limits<uint64_t>::
 tCheck OneOf(std::vector<const char*> names) {
   return [names](tChecker& checker, const tJson& value, const std::string& path) {
     if (value.is_string() && SameIgnoringCase(value.get_ref<const std::string&>(), names) != nullptr) return;
-    std::string expected;
-    for (size_t i = 0; i < names.size(); ++i) {
-      if (i > 0) expected += i + 1 == names.size() ? " or " : ", ";
-      expected += std::string("\"") + names[i] + "\"";
-    }
-    checker.Wrong(value.is_string() ? "wrong value" : "wrong type", path, expected, value);
+    std::vector<std::string> quoted;
+    for (const char* name : names) quoted.push_back(std::string("\"") + name + "\"");
+    checker.Wrong(value.is_string() ? "wrong value" : "wrong type", path, JoinedWithOr(quoted), value);
   };
 }
 

@@ -231,24 +231,19 @@ TEST(LibraryVersion, AnsweredWithoutASessionForAnyHandleAndIndex) {
 // of its last session during the call hands the destruction to the call.
 TEST_F(Sessions, ClosingTheLastSessionDuringACallKeepsTheDeviceAliveUntilTheCallEnds) {
   const uint32_t handle = Open("TESTBLOCK");
-  std::promise<void> entered;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  qxtest::gBlockingHook = [&] {
-    entered.set_value();
-    released.wait();
-  };
+  qxtest::tHoldUp holdUp;
+  qxtest::gBlockingHook = [&] { holdUp.Hold(); };
   uint32_t value = 0;
   int32_t code = 1;
   std::thread reader([&] { code = QxHalvek_GetAttributeU32(handle, qxtest::kTestBlocking, &value); });
-  entered.get_future().wait();
+  holdUp.WaitUntilHeld();
   QxHalvek_CloseSession(handle);
   uint32_t other = 0;
   EXPECT_EQ(QxHalvek_GetAttributeU32(handle, qxtest::kTestU32, &other), QXHALVEK_ERROR_UNKNOWN_SESSION);
   EXPECT_EQ(qxtest::gLiveTestDevices.load(), 1);
   // The call may still use the configuration wrapper, so it stays as well.
   EXPECT_NE(nQXHALVEK100::cDeviceManager::Instance().GetCfgApi(), nullptr);
-  release.set_value();
+  holdUp.Release();
   reader.join();
   qxtest::gBlockingHook = nullptr;
   EXPECT_EQ(code, 0);
@@ -269,13 +264,9 @@ TEST_P(ReadingBesideAnotherSession, FinishesWhileTheOtherOpenOrCloseIsHeldUp) {
   const uint32_t held = Open("TESTHELD");
   uint32_t gated = 0;
   if (heldStep == qxtest::tGateStep::kDestroy) gated = Open("TESTGATE");
-  std::promise<void> entered;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  qxtest::tHoldUp holdUp;
   qxtest::gGateHook = [&](qxtest::tGateStep step) {
-    if (step != heldStep) return;
-    entered.set_value();
-    released.wait();
+    if (step == heldStep) holdUp.Hold();
   };
   std::thread other([&] {
     if (heldStep == qxtest::tGateStep::kCreate) {
@@ -284,7 +275,7 @@ TEST_P(ReadingBesideAnotherSession, FinishesWhileTheOtherOpenOrCloseIsHeldUp) {
       QxHalvek_CloseSession(gated);
     }
   });
-  entered.get_future().wait();
+  holdUp.WaitUntilHeld();
   auto reading = std::async(std::launch::async, [&] {
     uint32_t value = 0;
     return ReadU32(held, &value) == 0 && value == 42;
@@ -292,7 +283,7 @@ TEST_P(ReadingBesideAnotherSession, FinishesWhileTheOtherOpenOrCloseIsHeldUp) {
   // A reading that waits for the other session cannot finish while that one
   // is held up; the limit only keeps such a failure from hanging the run.
   const bool finished = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  release.set_value();
+  holdUp.Release();
   other.join();
   qxtest::gGateHook = nullptr;
   EXPECT_TRUE(finished);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "source/iDevice.h"
@@ -38,5 +39,23 @@ extern std::function<void()> gBlockingHook;
 // inside the close that destroys it.
 enum class tGateStep { kCreate, kDestroy };
 extern std::function<void(tGateStep)> gGateHook;
+
+// Holds one thread up inside a hook until the test lets it go on: the hook
+// calls Hold once, the test waits for that with WaitUntilHeld and ends the
+// hold with Release.
+class tHoldUp {
+ public:
+  void Hold() {
+    held_.set_value();
+    released_.wait();
+  }
+  void WaitUntilHeld() { held_.get_future().wait(); }
+  void Release() { release_.set_value(); }
+
+ private:
+  std::promise<void> held_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
 
 }  // namespace qxtest

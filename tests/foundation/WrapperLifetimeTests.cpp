@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <thread>
 
 #include "qxhalvek.h"
@@ -30,20 +29,15 @@ TEST(LastConfigurationWrapper, IsFinalizedBeforeTheNextOpenInitializesTheLibrary
 
   uint32_t handle = 0;
   ASSERT_EQ(QxHalvek_OpenSession("TESTBLOCK", &handle), 0);
-  std::promise<void> entered;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  qxtest::gBlockingHook = [&] {
-    entered.set_value();
-    released.wait();
-  };
+  qxtest::tHoldUp holdUp;
+  qxtest::gBlockingHook = [&] { holdUp.Hold(); };
   std::thread reader([&] {
     uint32_t value = 0;
     QxHalvek_GetAttributeU32(handle, qxtest::kTestBlocking, &value);
   });
-  entered.get_future().wait();
+  holdUp.WaitUntilHeld();
   QxHalvek_CloseSession(handle);
-  release.set_value();
+  holdUp.Release();
   // Waits for the reading's Finalize without any other sign from its thread.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (finalizeCalls() == 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();

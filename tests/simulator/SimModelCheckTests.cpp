@@ -3,8 +3,6 @@
 // on the models this project ships and documents.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,10 +163,7 @@ TEST(ModelCheck, SaysNothingOfTheFormsTheModelAllows) {
 }
 
 std::string SourceFile(const std::string& relative) {
-  std::ifstream in(qxtest::FixturePath("../../" + relative), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return qxtest::ReadTextFile(qxtest::FixturePath("../../" + relative));
 }
 
 // The JSON examples of the simulator's README; a fragment such as

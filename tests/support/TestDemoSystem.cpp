@@ -1,9 +1,5 @@
 #include "tests/support/TestDemoSystem.h"
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 #include "qxhalvek.h"
 #include "tests/support/TestRegistry.h"
 
@@ -11,14 +7,6 @@ namespace qxtest {
 namespace {
 
 std::string DemoPath(const std::string& relative) { return FixturePath("../../sim/demo/" + relative); }
-
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 

@@ -15,6 +15,9 @@ std::string FixturePath(const std::string& relative);
 std::string BinPath(const std::string& relative);
 
 void WriteTextFile(const std::string& path, const std::string& content);
+// The file's whole content, as bytes; throws std::runtime_error when it
+// cannot be read.
+std::string ReadTextFile(const std::string& path);
 
 // Replaces the file in one step, for a file that a running stand-in may read
 // at any moment (a system model changed under a running monitor): it sees

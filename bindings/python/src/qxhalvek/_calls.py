@@ -98,17 +98,6 @@ def getters() -> Dict[str, Getter]:
     return _getters
 
 
-def get_number(kind: str, handle: int, attribute: int, index: Optional[int]) -> Tuple[int, Number]:
-    """(code, value) of a numeric getter; without an index the plain (index 0) function is called."""
-    getter = getters()[kind]
-    value = getter.ctype()
-    if index is None:
-        code = getter.plain(handle, attribute, ctypes.byref(value))
-    else:
-        code = getter.indexed(handle, attribute, index, ctypes.byref(value))
-    return code, value.value
-
-
 def get_text(handle: int, attribute: int, index: Optional[int]) -> Tuple[int, Optional[str]]:
     """(code, text) of the string getter, asking again with the size the library names when too small."""
     library = _library.load()
